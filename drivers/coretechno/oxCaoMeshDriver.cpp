@@ -16,10 +16,10 @@ namespace ox {
 
 namespace {
 
-const char* const kLoadExtensions[] = {
-    "asc",   "_pd", "_ps", "model",  "dlv",    "exp", "catpart", "catproduct", "cgr", "3dxml", "3drep", "edx",
-    "arc",   "unv", "igs", "iges",   "ipt",    "iam", "jt",      "prt",        "asm", "neu",   "prt.*", "asm.*",
-    "neu.*", "ox",  "sat", "sldprt", "sldasm", "stp", "step",    "stl",        "x_t", "vda"};
+// What the kernel adapter of this build reads. Offering the other CAD
+// formats would list files in the open dialog that always fail to load, with
+// the kernel's error number as the only explanation.
+const char* const kLoadExtensions[] = {"igs", "iges", "stp", "step", "stl"};
 // No library here writes JT: answering for it would offer an export that
 // always fails.
 const char* const kSaveExtensions[] = {"stp", "step", "ct"};

@@ -57,6 +57,8 @@ LoadThread::LoadThread(oxDMManager* manager) : mManager(manager), mImageCatalog(
     mTranslators["kyd::kydFBXLoader"] = &kydLoadMessages::TranslateFbx;
     mTranslators["kyd::kydMeshLoader"] = &kydLoadMessages::TranslateCad;
     mTranslators["ox::GltfMeshDriver"] = &kydLoadMessages::TranslateGltf;
+    mNoteFilters[ox::demangledTypeName(typeid(ox::oxObjMeshDriver))] = &kydLoadMessages::IsObjNote;
+    mNoteFilters["kyd::kydFBXLoader"] = &kydLoadMessages::IsFbxNote;
 }
 
 LoadThread::~LoadThread()
@@ -110,8 +112,26 @@ void LoadThread::translateMessages(const std::vector<ox::oxErrorMessage>& record
 {
     mMessages.clear();
     const auto found = mTranslators.find(driverTypeName);
-    if (found != mTranslators.end())
+    if (found == mTranslators.end())
+        return;
+    const auto filter = mNoteFilters.find(driverTypeName);
+    if (filter == mNoteFilters.end()) {
         found->second(records, mMessages);
+        return;
+    }
+    std::vector<ox::oxErrorMessage> problems;
+    std::vector<ox::oxErrorMessage> notes;
+    for (const ox::oxErrorMessage& record : records)
+        (filter->second(record) ? notes : problems).push_back(record);
+    found->second(problems, mMessages);
+    std::vector<QString> lines;
+    kydLoadMessages::SummariseNotes(notes, found->second, lines);
+    if (!ox::oxLog::msInstance)
+        return;
+    const std::string file = mCurrentFile.toUtf8().toStdString();
+    for (const QString& line : lines)
+        ox::oxLogObject(ox::oxLogType::INFO, "", ox::oxLog::msInstance, nullptr)
+            << "Left out of " << file << ": " << line.toUtf8().constData();
 }
 
 bool LoadThread::readTessellationFile(const QString& path, kydTesselationInfos& out)

@@ -48,7 +48,9 @@ public:
     ox::oxCaoMeshDriver* getCadDriver() const { return mCadDriver; }
 
     // Empties the messages, then runs the translator registered for the
-    // driver's type name, if any.
+    // driver's type name, if any. What the driver left out on purpose
+    // (kydLoadNoteFilter) goes to the log, one line per kind, and not to the
+    // messages the user is shown.
     void translateMessages(const std::vector<ox::oxErrorMessage>& records, const std::string& driverTypeName);
     [[nodiscard]] static bool readTessellationFile(const QString& path, kydTesselationInfos& out);
     // The lower-case extension that decides the route; a numbered file
@@ -72,6 +74,7 @@ private:
 
     uint64_t mFileTime = 0;
     std::map<std::string, kydLoadTranslator> mTranslators;
+    std::map<std::string, kydLoadNoteFilter> mNoteFilters;
     ox::oxPointer<ox::oxMaterialState> mDefaultMaterial;
     std::list<QString> mFiles;
     QString mCurrentFile;

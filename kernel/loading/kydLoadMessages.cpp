@@ -71,6 +71,62 @@ QString kydLoadMessages::TransparencyRemovedText()
     return QCoreApplication::translate(kContext, "Transparency removed from material(s).");
 }
 
+bool kydLoadMessages::IsObjNote(const ox::oxErrorMessage& record)
+{
+    // Statements that name, group or style what follows without holding a
+    // point of geometry: the faces after them stay where they were read.
+    static const std::set<std::string> kept{"o",        "mg",       "lod",        "bevel",     "c_interp",
+                                            "d_interp", "usemap",   "maplib",     "shadow_obj", "trace_obj",
+                                            "ctech",    "stech"};
+    // The reader counts a kind's lines after its keyword: "o (12 times)".
+    return record.code == 2 && kept.count(record.text.substr(0, record.text.find(' '))) != 0;
+}
+
+bool kydLoadMessages::IsFbxNote(const ox::oxErrorMessage& record)
+{
+    // Node kinds that carry no surface; a mesh below such a node that is
+    // lost with it is reported on its own (code 1).
+    static const std::set<std::string> kept{"Marker attribute",
+                                            "Skeleton attribute",
+                                            "Camera attribute",
+                                            "Stereo Camera attribute",
+                                            "Camera Switcher attribute",
+                                            "Light attribute",
+                                            "Optical Reference attribute",
+                                            "Optical Marker attribute",
+                                            "Cached effect attribute"};
+    return record.code == 3 && kept.count(record.text) != 0;
+}
+
+void kydLoadMessages::SummariseNotes(const std::vector<ox::oxErrorMessage>& notes, kydLoadTranslator translator,
+                                     std::vector<QString>& out)
+{
+    if (!translator)
+        return;
+    std::map<std::pair<int64_t, std::string>, std::pair<ox::oxErrorMessage, size_t>> kinds;
+    std::vector<std::pair<int64_t, std::string>> order;
+    for (const ox::oxErrorMessage& note : notes) {
+        const auto key = std::make_pair(note.code, note.text);
+        const auto found = kinds.find(key);
+        if (found != kinds.end()) {
+            ++found->second.second;
+            continue;
+        }
+        kinds.emplace(key, std::make_pair(note, size_t(0)));
+        order.push_back(key);
+    }
+    for (const auto& key : order) {
+        const auto& [first, more] = kinds.at(key);
+        std::vector<QString> texts;
+        translator({first}, texts);
+        for (QString& text : texts) {
+            if (more > 0)
+                text = QCoreApplication::translate(kContext, "%1 (and %2 more like it)").arg(text).arg(qulonglong(more));
+            out.push_back(std::move(text));
+        }
+    }
+}
+
 void kydLoadMessages::TranslateFbx(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)
 {
     static const Table table{

@@ -13,6 +13,10 @@ namespace kyd {
 // Turns a driver's coded messages into user texts, translated in the context
 // "LoadThread": one text per distinct record, in record order.
 using kydLoadTranslator = void (*)(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
+// Whether a record tells of something the reader leaves out on purpose while
+// the file's geometry is all there (an OBJ object name, an FBX camera or
+// light): such a note is for the log, not for the user's error box.
+using kydLoadNoteFilter = bool (*)(const ox::oxErrorMessage& record);
 
 class KYD_KERNEL_API kydLoadMessages {
 public:
@@ -21,6 +25,14 @@ public:
     static void TranslateFbx(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateGltf(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateCad(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
+
+    static bool IsObjNote(const ox::oxErrorMessage& record);
+    static bool IsFbxNote(const ox::oxErrorMessage& record);
+    // One text per kind of note (code and text): the first record's text,
+    // with how many more records of that kind followed, so that a file
+    // naming thousands of objects gives one log line.
+    static void SummariseNotes(const std::vector<ox::oxErrorMessage>& notes, kydLoadTranslator translator,
+                               std::vector<QString>& out);
 
     // "(line %1)" for a line, empty for -1.
     static QString LineText(int64_t line);

@@ -4,14 +4,19 @@
 #include "viewer/export/ExportModuleBom.h"
 #include "viewer/export/ExportModuleImg.h"
 #include "viewer/export/ExportModuleVec.h"
+#include "viewer/export/ExportTarget.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/shell/detail/kydBoxText.h"
 
 #include "controlcenter/panels/KydExportSettingsPanel.h"
+#include "controlcenter/panels/KydUserPrompts.h"
 #include "controlcenter/settings/KydSettingsRegistry.h"
 #include "kernel/application/KydDirectory.h"
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
+
+#include "system/oxLog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -187,8 +192,30 @@ QString ExportAndPreviewManager::askExportFileName(const QStringList& filters, c
                 selectedFilter = filter;
     QWidget* parent = mApplication ? mApplication->getGUI() : nullptr;
     const QString title = QCoreApplication::translate("ExportScheduler", "Save as");
-    const QString fileName =
-        mChooser ? mChooser(parent, title, folder, filters.join(QStringLiteral(";;")), &selectedFilter) : QString();
+    QString start = folder;
+    QString fileName;
+    for (;;) {
+        const QString typed =
+            mChooser ? mChooser(parent, title, start, filters.join(QStringLiteral(";;")), &selectedFilter) : QString();
+        // The writer is chosen by the file's extension: a name typed without
+        // one would reach no writer, whatever the filter said.
+        fileName = ExportTarget::CompleteFileName(typed, selectedFilter);
+        if (fileName == typed || !QFileInfo::exists(fileName))
+            break;
+        // The dialog asked about the name as typed: a file under the
+        // completed name would be replaced without a word.
+        const QMessageBox::StandardButton answer = KydUserPrompts::Get().showMessage(
+            title,
+            detail::plainTextAsBoxHtml(QCoreApplication::translate("ExportAndPreviewManager",
+                                                                   "%1 already exists.\nDo you want to replace it?")
+                                           .arg(QFileInfo(fileName).fileName())),
+            QMessageBox::Yes | QMessageBox::No, parent, QStringLiteral("outlinedButton"));
+        if (answer == QMessageBox::Yes)
+            break;
+        if (answer != QMessageBox::No)
+            return QString();
+        start = fileName;
+    }
     if (!fileName.isEmpty() && settings)
         settings->setValue(key, QFileInfo(fileName).suffix());
     return fileName;
@@ -236,9 +263,20 @@ void ExportAndPreviewManager::requestExport(bool activeModuleOnly)
     exporter->exportTo(fileName, selectedFilter);
 }
 
-void ExportAndPreviewManager::exportFinished(bool success, const QString& fileName)
+void ExportAndPreviewManager::exportFinished(bool success, const QString& fileName, const QString& reason)
 {
     mLastExportPath = fileName;
+    QString text;
+    if (!success) {
+        // What the folder and the disk say comes first: a writer that could
+        // not write there fails whatever the format.
+        QString why = ExportTarget::FolderProblem(fileName);
+        if (why.isEmpty())
+            why = reason;
+        text = ExportTarget::FailureText(fileName, why);
+        ox::oxLogObject(ox::oxLogType::WARNING, nullptr, ox::oxLog::msInstance, nullptr)
+            << text.toUtf8().constData() << " (" << fileName.toUtf8().constData() << ")";
+    }
     kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr;
     if (!gui)
         return;
@@ -247,9 +285,7 @@ void ExportAndPreviewManager::exportFinished(bool success, const QString& fileNa
                               QCoreApplication::translate("", "OPEN FILE LOCATION"), this, SLOT(onOpenLastExport()),
                               kToastMs, 1, false);
     else
-        gui->showToastMessage(
-            QCoreApplication::translate("ExportAndPreviewManager", "Your export procedure has failed"), QString(),
-            nullptr, nullptr, kToastMs, 1, false);
+        gui->showToastMessage(text, QString(), nullptr, nullptr, kToastMs, 1, false);
 }
 
 void ExportAndPreviewManager::onOpenLastExport()

@@ -69,7 +69,9 @@ public:
     static constexpr int kToastMs = 3500;
 
     // Asks the user for the export file: parent, title, start folder, filters
-    // joined with ";;", the preselected filter in and the chosen one out.
+    // joined with ";;", the preselected filter in and the chosen one out. A
+    // name without extension gets the chosen filter's first one; when a file
+    // of the completed name exists the user is asked whether to replace it.
     using FileNameChooser = std::function<QString(QWidget* parent, const QString& title, const QString& folder,
                                                   const QString& filters, QString* selectedFilter)>;
     // Shows a file (or, when it is gone, its folder) in the file manager.
@@ -84,8 +86,11 @@ public:
     void setEnabled(bool enabled) override;
     bool isEnabled() const { return mEnabled; }
     void requestExport(bool activeModuleOnly) override;
-    // Called by the modules, on the GUI thread, when an export has ended.
-    void exportFinished(bool success, const QString& fileName);
+    // Called by the modules, on the GUI thread, when an export has ended. A
+    // failure's toast names the file and why: what its folder or disk says
+    // when nothing can be written there, else the module's reason (the
+    // format's refusal, a cancel); the same line goes to the log.
+    void exportFinished(bool success, const QString& fileName, const QString& reason = QString());
 
     ExportModule* getActiveModule();
     bool isActiveModule(const ExportModule* module);

@@ -1,5 +1,6 @@
 #include "viewer/export/ExportModule3D.h"
 
+#include "viewer/export/ExportTarget.h"
 #include "viewer/export/kydExportThread.h"
 
 #include "kernel/application/kydGUIInterface.h"
@@ -247,8 +248,17 @@ void ExportModule3D::stepExport()
             if (mApplication)
                 mApplication->removeFrameUpdater(this);
             mTargetFileName.clear();
-            if (mManager)
-                mManager->exportFinished(result == kydExportThread::Done, target);
+            if (mManager) {
+                QString failedPath;
+                QString reason = mThread->getFailureReason(failedPath);
+                if (result == kydExportThread::Cancelled)
+                    reason = ExportTarget::CancelledReason();
+                // A leaf file of its own is named: the user sees which one
+                // stopped the export.
+                else if (!failedPath.isEmpty() && QFileInfo(failedPath) != QFileInfo(target))
+                    reason = QFileInfo(failedPath).fileName() + QStringLiteral(": ") + reason;
+                mManager->exportFinished(result == kydExportThread::Done, target, reason);
+            }
             ox::oxLogObject(ox::oxLogType::INFO, nullptr, ox::oxLog::msInstance, nullptr)
                 << "Geometric export finished";
         } else if (mApplication) {

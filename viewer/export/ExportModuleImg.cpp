@@ -1,6 +1,7 @@
 #include "viewer/export/ExportModuleImg.h"
 
 #include "viewer/actions/ScreenshotAction.h"
+#include "viewer/export/ExportTarget.h"
 
 #include "controlcenter/settings/KydSettingsRegistry.h"
 #include "glview/widgets/oxRatioLayout.h"
@@ -8,9 +9,11 @@
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/kydValueUtils.h"
 #include "kernel/application/oxDMIApplication.h"
+#include "kernel/model/oxDMManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "platform/wm4/Wm4ColorRGBA.h"
+#include "scenegraph/io/oxIoManager.h"
 #include "system/oxLog.h"
 
 #include <QtCore/QFileInfo>
@@ -161,8 +164,19 @@ void ExportModuleImg::onScreenshotFinished(const QString& fileName, bool success
         return;
     QObject::disconnect(mPending);
     mPendingFile.clear();
-    if (mManager)
-        mManager->exportFinished(success, fileName);
+    if (!mManager)
+        return;
+    QString reason;
+    if (!success) {
+        const oxDMManager* model = mApplication ? mApplication->getDMManager() : nullptr;
+        const bool writer = ox::oxIoManager::msInstance &&
+                            ox::oxIoManager::get().getImageIOManager().getFirstSaveDriver(
+                                QFileInfo(fileName).suffix().toStdString(), ox::oxVariantMapImpl()) != nullptr;
+        reason = !model || model->isEmpty() ? ExportTarget::NoModelReason()
+                 : writer                   ? ExportTarget::RefusedReason(fileName, true)
+                                            : ExportTarget::NoWriterReason(fileName);
+    }
+    mManager->exportFinished(success, fileName, reason);
 }
 
 } // namespace kyd

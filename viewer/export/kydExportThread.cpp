@@ -1,5 +1,6 @@
 #include "viewer/export/kydExportThread.h"
 
+#include "viewer/export/ExportTarget.h"
 #include "viewer/export/ExportTmpMetadata.h"
 
 #include "drivers/vrml/oxVrmlMeshDriver.h"
@@ -39,6 +40,8 @@ void kydExportThread::postExport(ox::oxSpatial* root, bool simplified, const QSt
 {
     std::lock_guard<std::mutex> lock(jobMutex());
     mNotifier = notifier;
+    mFailedPath.clear();
+    mFailureReason.clear();
     mRequestPosted.store(true, std::memory_order_release);
     mQueue.clear();
     fillCameraOptions();
@@ -131,8 +134,17 @@ void kydExportThread::runImplementation()
         const ox::oxPointer<ox::oxObject> object(entry.spatial.get());
         if (!ox::oxIoManager::msInstance ||
             !ox::oxIoManager::edit().editMeshManager().saveMesh(object, path, mNotifier, options, false)) {
+            const QString file = QString::fromStdString(entry.path);
+            const bool writer =
+                ox::oxIoManager::msInstance &&
+                ox::oxIoManager::get().getMeshManager().getFirstSaveDriver(
+                    ox::oxStringUtils::ExtractFileExtension(entry.path), options) != nullptr;
+            const QString reason = writer ? ExportTarget::RefusedReason(file) : ExportTarget::NoWriterReason(file);
             ox::oxLogObject(ox::oxLogType::CRITICAL, nullptr, ox::oxLog::msInstance, nullptr)
-                << "Fail to export " << entry.path;
+                << "Fail to export " << entry.path << ": " << reason.toUtf8().constData();
+            std::lock_guard<std::mutex> lock(jobMutex());
+            mFailedPath = file;
+            mFailureReason = reason;
             failed = true;
             break;
         }
@@ -159,6 +171,13 @@ int kydExportThread::takeResult()
         result = mNotifier && mNotifier->shouldCancel() ? Cancelled : Failed;
     mQueue.clear();
     return result;
+}
+
+QString kydExportThread::getFailureReason(QString& failedPath)
+{
+    std::lock_guard<std::mutex> lock(jobMutex());
+    failedPath = mFailedPath;
+    return mFailureReason;
 }
 
 void kydExportThread::waitUntilIdle()

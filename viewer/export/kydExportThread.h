@@ -42,6 +42,9 @@ public:
     // Running while the worker writes; then once Done, Failed or Cancelled
     // for a posted request (the copy is released), Done when none was posted.
     int takeResult();
+    // Why the last request failed, and the file it failed on (a leaf file of
+    // its own, or the main one); empty when it did not fail in a writer.
+    QString getFailureReason(QString& failedPath);
     // Polls every 15 ms.
     void waitUntilIdle();
 
@@ -65,6 +68,9 @@ private:
     // Written by the poster, read and cleared by the poller; atomic so that a
     // read without the lock is never a race.
     std::atomic<bool> mRequestPosted{false};
+    // Under the job mutex: written by the worker, read by the poller.
+    QString mFailedPath;
+    QString mFailureReason;
 };
 
 } // namespace kyd

@@ -68,7 +68,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>>& formatTable
         {"Autodesk 3DS", {"3ds", "ase"}},
         {"Autodesk FBX", {"fbx"}},
         {"COLLADA", {"dae"}},
-        {"STEP AP 203/214", {"stp"}},
+        {"STEP AP 203/214", {"stp", "step"}},
         {"IGES", {"igs", "iges"}},
         {"I-DEAS", {"arc", "unv"}},
         {"ProEngineer", {"asm", "asm.*", "prt", "prt.*", "neu", "neu.*"}},

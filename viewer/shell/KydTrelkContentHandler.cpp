@@ -57,7 +57,9 @@ void logRecord(ox::oxLogType type, const QString& text)
 
 // The error a read result turns into, by the step that gave it. Results 5
 // and 9 are those of the document format's other readers (cache and
-// database versions); they keep their class here.
+// database versions); they keep their class here. Past a good header and
+// type, an index or section that does not hold together is a damaged file
+// (cut short, overwritten), not a format this program cannot read.
 int loadError(const kydDocumentFile::LoadOutcome& outcome)
 {
     using D = kydDocument;
@@ -78,7 +80,7 @@ int loadError(const kydDocumentFile::LoadOutcome& outcome)
         switch (result) {
         case D::OX_DOC_READ_ERROR: return KydTrelkContentHandler::ReadFailed;
         case D::OX_DOC_MISSING_SECTION:
-        case D::OX_DOC_WRONG_CONTENT: return KydTrelkContentHandler::FormatNotSupported;
+        case D::OX_DOC_WRONG_CONTENT: return KydTrelkContentHandler::BadIndex;
         case 5: return KydTrelkContentHandler::FormatCacheFailed;
         case D::OX_DOC_NODE_NOT_STORED: return KydTrelkContentHandler::SceneCacheFailed;
         default: return KydTrelkContentHandler::UnknownError;
@@ -88,7 +90,7 @@ int loadError(const kydDocumentFile::LoadOutcome& outcome)
         case D::OX_DOC_READ_ERROR: return KydTrelkContentHandler::ReadFailed;
         case D::OX_DOC_MISSING_SECTION:
         case D::OX_DOC_BAD_SECTION:
-        case D::OX_DOC_INCONSISTENT_DATABASE:
+        case D::OX_DOC_INCONSISTENT_DATABASE: return KydTrelkContentHandler::BadIndex;
         case 9: return KydTrelkContentHandler::FormatNotSupported;
         default: return KydTrelkContentHandler::UnknownError;
         }
@@ -96,7 +98,7 @@ int loadError(const kydDocumentFile::LoadOutcome& outcome)
     case kydDocumentFile::LOAD_ILLUSTRATE:
     case kydDocumentFile::LOAD_EXPORT_SETTINGS:
         return result == D::OX_DOC_READ_ERROR        ? KydTrelkContentHandler::ReadFailed
-               : result == D::OX_DOC_MISSING_SECTION ? KydTrelkContentHandler::FormatNotSupported
+               : result == D::OX_DOC_MISSING_SECTION ? KydTrelkContentHandler::BadIndex
                                                      : KydTrelkContentHandler::UnknownError;
     case kydDocumentFile::LOAD_DONE: break;
     }
@@ -566,8 +568,11 @@ void KydTrelkContentHandler::handleError(int code, const QString& path)
         level = 2;
         break;
     case FormatNotSupported:
-    case BadIndex:
         title = translated("Files not loaded (format not supported)");
+        level = 2;
+        break;
+    case BadIndex:
+        title = translated("Files not loaded (file damaged)");
         level = 2;
         break;
     case FormatCacheFailed:

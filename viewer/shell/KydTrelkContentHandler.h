@@ -46,6 +46,7 @@ public:
         ReadFailed = 3,
         VersionNotSupported = 4,
         FormatNotSupported = 5,
+        // The index or a section does not hold together: the file is damaged.
         BadIndex = 6,
         FormatCacheFailed = 7,
         SceneCacheFailed = 8,

@@ -104,7 +104,9 @@ TEST_F(ExportBom, AFileThatCannotBeWrittenIsAFailedExport)
     component("Bolt", "a");
     module().exportTo(folder.filePath("not-a-folder/parts.csv"), QString());
     ASSERT_FALSE(scene.gui().entries.empty());
-    EXPECT_EQ(scene.gui().entries.back().text, QStringLiteral("Your export procedure has failed"));
+    EXPECT_EQ(scene.gui().entries.back().text, QStringLiteral("Export to parts.csv failed: the folder %1 does not exist")
+                                                   .arg(folder.filePath("not-a-folder")))
+        << "the file and why";
 }
 
 } // namespace

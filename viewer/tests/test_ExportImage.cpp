@@ -96,14 +96,17 @@ TEST_F(ExportImage, AnExportThatCannotBeWrittenIsReportedAndCounted)
     const QString file = QDir::temp().filePath("kyd-export-image-never.png");
     manager->getModule(ExportAndPreviewManager::ImageModule)->exportTo(file, QString());
     ASSERT_FALSE(scene.gui().entries.empty());
-    EXPECT_EQ(scene.gui().entries.back().text, QStringLiteral("Your export procedure has failed")) << "no action";
+    EXPECT_EQ(scene.gui().entries.back().text, QStringLiteral("Export to kyd-export-image-never.png failed"))
+        << "no action";
 
     auto* action = new ScreenshotAction(&scene.application());
     ASSERT_TRUE(scene.application().getActionManager()->addAction(action));
     scene.gui().entries.clear();
     manager->getModule(ExportAndPreviewManager::ImageModule)->exportTo(file, QString());
     ASSERT_EQ(scene.gui().entries.size(), 1u);
-    EXPECT_EQ(scene.gui().entries[0].text, QStringLiteral("Your export procedure has failed")) << "empty model";
+    EXPECT_EQ(scene.gui().entries[0].text,
+              QStringLiteral("Export to kyd-export-image-never.png failed: there is no model to export"))
+        << "empty model";
     scene.application().getActionManager()->removeAction(action);
     delete action;
 

@@ -4,12 +4,18 @@
 
 #include "kydExportFixture.h"
 
-#include "controlcenter/panels/KydExportSettingsPanel.h"
+#include "viewer/export/ExportTarget.h"
 
+#include "controlcenter/panels/KydExportSettingsPanel.h"
+#include "controlcenter/panels/KydUserPrompts.h"
+
+#include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
 #include <QtTest/QTest>
+
+#include <sys/mount.h>
 
 #include <memory>
 #include <vector>
@@ -115,15 +121,15 @@ TEST_F(ExportManager, AllModulesOfferTheirFiltersInTableOrderAndTheLastHolderExp
 TEST_F(ExportManager, RememberedExtensionPreselectsItsLastFilterPerKeySuffix)
 {
     settings().setValue("folders/lastexportextension-1", "png");
-    answerFile = QStringLiteral("/tmp/plain");
+    answerFile = QStringLiteral("/tmp/plain.txt");
     answerFilter = QStringLiteral("glTF2 binary (*.glb)");
     manager->requestExport(false);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].preselected, QStringLiteral("PNG(*.png)"));
-    EXPECT_EQ(settings().value("folders/lastexportextension-1").toString(), QString()) << "no suffix clears it";
+    EXPECT_EQ(settings().value("folders/lastexportextension-1").toString(), QStringLiteral("txt"));
     manager->requestExport(false);
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].preselected, QString());
+    EXPECT_EQ(asked[1].preselected, QString()) << "no filter holds txt";
 
     // The active tab keeps its own key.
     manager->setActiveModule(ExportAndPreviewManager::BomModule);
@@ -136,6 +142,159 @@ TEST_F(ExportManager, RememberedExtensionPreselectsItsLastFilterPerKeySuffix)
     EXPECT_EQ(asked[2].preselected, QStringLiteral("Comma-separated value CSV (*.csv)"));
     EXPECT_EQ(settings().value("folders/lastexportextension2").toString(), QStringLiteral("txt"));
     EXPECT_EQ(journal.back(), "bom export /tmp/parts.txt Comma-separated value CSV (*.csv)");
+}
+
+// The writer is chosen by the extension: a name typed without one takes the
+// chosen filter's first, as a dialog with a default suffix gives it.
+TEST_F(ExportManager, ANameWithoutExtensionTakesTheChosenFiltersFirstOne)
+{
+    manager->setModule(ExportAndPreviewManager::GeometryModule,
+                       std::make_unique<FakeExportModule>(
+                           *manager, QStringList{"STL binary (*.stl)", "STEP (*.step *.stp)", "Anything (*)"}, journal,
+                           "3d"));
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* filter;
+        const char* exported;
+    } rows[] = {
+        {"no extension", "/tmp/noext_stl", "STL binary (*.stl)", "/tmp/noext_stl.stl"},
+        {"a trailing dot", "/tmp/part.", "STL binary (*.stl)", "/tmp/part.stl"},
+        {"the first of several", "/tmp/asm", "STEP (*.step *.stp)", "/tmp/asm.step"},
+        {"the first of a group of images", "/tmp/shot1", "All Images (*.jpg *.png *.tiff)", "/tmp/shot1.jpg"},
+        {"an extension typed stays", "/tmp/asm.stp", "STEP (*.step *.stp)", "/tmp/asm.stp"},
+        {"another extension typed stays", "/tmp/report.v2", "STL binary (*.stl)", "/tmp/report.v2"},
+        {"a filter without extension", "/tmp/raw", "Anything (*)", "/tmp/raw"},
+    };
+    for (const auto& row : rows) {
+        journal.clear();
+        answerFile = QString::fromLatin1(row.typed);
+        answerFilter = QString::fromLatin1(row.filter);
+        manager->requestExport(false);
+        const std::string module = answerFilter.startsWith("All Images") ? "img" : "3d";
+        ASSERT_FALSE(journal.empty()) << "case " << row.name;
+        EXPECT_EQ(journal.back(), module + " export " + row.exported + " " + row.filter) << "case " << row.name;
+        EXPECT_EQ(settings().value("folders/lastexportextension-1").toString(),
+                  QFileInfo(QString::fromLatin1(row.exported)).suffix())
+            << "case " << row.name;
+    }
+}
+
+// Answers the replace question as the script says; a closed box at its end.
+class ReplacePrompts : public KydUserPrompts {
+public:
+    QMessageBox::StandardButton showMessage(const QString&, const QString& text, QMessageBox::StandardButtons,
+                                            QWidget*, const QString&) override
+    {
+        questions << text;
+        return answers.isEmpty() ? QMessageBox::NoButton : answers.takeFirst();
+    }
+    QList<QMessageBox::StandardButton> answers;
+    QStringList questions;
+};
+
+// The dialog asked about the name as typed, not about the completed one.
+TEST_F(ExportManager, ACompletedNameOfAnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile existing(folder.filePath("old.glb"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const struct {
+        const char* name;
+        QList<QMessageBox::StandardButton> answers;
+        int dialogs;
+        const char* exported; // empty when nothing is exported
+    } rows[] = {
+        {"yes replaces it", {QMessageBox::Yes}, 1, "old.glb"},
+        {"no asks again", {QMessageBox::No}, 2, "old.glb"},
+        {"the box closed exports nothing", {}, 1, ""},
+    };
+    manager->setActiveModule(ExportAndPreviewManager::GeometryModule);
+    for (const auto& row : rows) {
+        ReplacePrompts prompts;
+        prompts.answers = row.answers;
+        KydUserPrompts::Install(&prompts);
+        journal.clear();
+        asked.clear();
+        answerFile = folder.filePath("old");
+        answerFilter = QStringLiteral("glTF2 binary (*.glb)");
+        // The second dialog is answered with a name typed whole.
+        manager->setFileNameChooser([&](QWidget*, const QString&, const QString& start, const QString&,
+                                        QString* selected) {
+            asked.push_back({QString(), start, QString(), QString()});
+            *selected = answerFilter;
+            return asked.size() == 1 ? answerFile : folder.filePath("old.glb");
+        });
+        manager->requestExport(true);
+        KydUserPrompts::Install(nullptr);
+        EXPECT_EQ(int(asked.size()), row.dialogs) << "case " << row.name;
+        ASSERT_FALSE(prompts.questions.isEmpty()) << "case " << row.name;
+        EXPECT_TRUE(prompts.questions[0].contains("old.glb")) << "case " << row.name;
+        EXPECT_EQ(prompts.questions.size(), 1) << "case " << row.name << ": a name typed whole is the dialog's";
+        if (*row.exported)
+            EXPECT_EQ(journal, (std::vector<std::string>{"3d export " + folder.filePath(row.exported).toStdString() +
+                                                         " glTF2 binary (*.glb)"}))
+                << "case " << row.name;
+        else
+            EXPECT_TRUE(journal.empty()) << "case " << row.name;
+        if (row.dialogs == 2)
+            EXPECT_EQ(asked[1].folder, folder.filePath("old.glb")) << "the second dialog starts at the name";
+    }
+}
+
+// What the folder and its disk say comes before the module's reason.
+TEST_F(ExportManager, AFailureNamesTheFileAndWhy)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* name;
+        QString file;
+        QString reason;
+        QString text;
+    } rows[] = {
+        {"a missing folder", folder.filePath("gone/part.stl"), "the STL writer refused the model",
+         "Export to part.stl failed: the folder " + folder.filePath("gone") + " does not exist"},
+        // Not even the superuser creates files there.
+        {"a folder nobody writes to", "/sys/kernel/part.stl", "the STL writer refused the model",
+         "Export to part.stl failed: the folder /sys/kernel cannot be written to"},
+        {"the module's reason", folder.filePath("part.xyz"), ExportTarget::NoWriterReason("part.xyz"),
+         "Export to part.xyz failed: no writer here saves .xyz files"},
+        {"no reason known", folder.filePath("part.stl"), QString(), "Export to part.stl failed"},
+    };
+    std::vector<ToastGUI::Entry>& toasts = scene.gui().entries;
+    for (const auto& row : rows) {
+        toasts.clear();
+        manager->exportFinished(false, row.file, row.reason);
+        ASSERT_EQ(toasts.size(), 1u) << "case " << row.name;
+        EXPECT_EQ(toasts[0].text, row.text) << "case " << row.name;
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "the probe file is gone";
+}
+
+// A small memory disk, filled: only where this process may mount one.
+TEST_F(ExportManager, AFailureOnAFullDiskSaysSo)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    if (::mount("tmpfs", folder.path().toUtf8().constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no memory disk can be mounted here";
+    {
+        QFile filler(folder.filePath("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    std::vector<ToastGUI::Entry>& toasts = scene.gui().entries;
+    toasts.clear();
+    manager->exportFinished(false, folder.filePath("part.stl"), QStringLiteral("the STL writer refused the model"));
+    (void)::umount(folder.path().toUtf8().constData());
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text, "Export to part.stl failed: the disk of the folder " + folder.path() + " is full");
 }
 
 TEST_F(ExportManager, WithoutActiveModuleNothingIsOfferedAndNothingExports)
@@ -242,7 +401,7 @@ TEST_F(ExportManager, BannersAndToastsFollowTheEventTable)
     EXPECT_EQ(toasts[0].duration, 3500);
     EXPECT_EQ(toasts[0].priority, 1u);
     EXPECT_FALSE(toasts[0].theme);
-    EXPECT_EQ(toasts[1].text, QStringLiteral("Your export procedure has failed"));
+    EXPECT_EQ(toasts[1].text, QStringLiteral("Export to bad.glb failed")) << "a writable folder says nothing more";
     EXPECT_EQ(toasts[1].button, QString());
     EXPECT_EQ(toasts[1].receiver, nullptr);
     EXPECT_EQ(toasts[1].duration, 3500);

@@ -230,7 +230,7 @@ TEST_F(ExportModule3DRuns, AFailedOrCancelledWriteEndsWithTheFailureToast)
     driver.failAt = 0;
     module->exportTo(qpath("part.glb"), QStringLiteral("glTF2 binary (*.glb)"));
     drawUntilDone();
-    EXPECT_EQ(toastTexts().back(), QStringLiteral("Your export procedure has failed"));
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("Export to part.glb failed: the GLB writer refused the model"));
 
     driver.failAt = -1;
     std::atomic<bool> release{false};
@@ -243,7 +243,7 @@ TEST_F(ExportModule3DRuns, AFailedOrCancelledWriteEndsWithTheFailureToast)
     module->cancelTreatment();
     release = true;
     EXPECT_EQ(module->getState(), ExportModule3D::Idle);
-    EXPECT_EQ(toastTexts().back(), QStringLiteral("Your export procedure has failed"));
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("Export to part.glb failed: the export was cancelled"));
     EXPECT_TRUE(driver.takeSaves().empty());
 }
 

@@ -381,6 +381,10 @@ TEST_F(GuiMainWindow, TheOpenFilterNamesFormatsInNameOrder)
               "All Supported Extensions (*.prt *.prt );;NX Unigraphics (*.prt );;ProEngineer (*.prt );;"
               "All files (*.*);;")
         << "import offers no project format; a shared extension shows in both groups";
+    EXPECT_EQ(window().buildOpenFilter({"iges", "igs", "step", "stp"}, false),
+              "All Supported Extensions (*.iges *.igs *.step *.stp );;IGES (*.iges *.igs );;"
+              "STEP AP 203/214 (*.step *.stp );;All files (*.*);;")
+        << "each format's filter takes every extension of its reader";
     EXPECT_EQ(MainWidget::buildSaveFilter({"qor3d"}), "3D Trelk Qor ( *.qor3d)");
 }
 

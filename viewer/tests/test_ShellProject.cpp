@@ -632,10 +632,10 @@ TEST_F(ShellProjectErrors, DamagedFilesAndRefusedRequestsAreReportedWithTheirTit
          "Files not loaded (not a project)", 2},
         {"version 2.5", header("OX 3dTRELK V2.5") + index(0, {}), "Files not loaded (version not supported)", 0},
         {"version 4.2", header("OX 3dTRELK V4.2") + index(0, {}), "Files not loaded (version not supported)", 0},
-        {"241 entries", good + index(241, {}) + QByteArray(241 * 20, '\0'), "Files not loaded (format not supported)",
-         2},
-        {"zero offset", good + index(1, {{0, 0, 10}}) + QByteArray(40, 'x'), "Files not loaded (format not supported)",
-         2},
+        {"241 entries", good + index(241, {}) + QByteArray(241 * 20, '\0'), "Files not loaded (file damaged)", 2},
+        {"zero offset", good + index(1, {{0, 0, 10}}) + QByteArray(40, 'x'), "Files not loaded (file damaged)", 2},
+        {"a section past the end", good + index(1, {{0, 56, 4096}}) + QByteArray(40, 'x'),
+         "Files not loaded (file damaged)", 2},
     };
     for (const auto& row : rows) {
         viewer.gui().entries.clear();
@@ -650,6 +650,26 @@ TEST_F(ShellProjectErrors, DamagedFilesAndRefusedRequestsAreReportedWithTheirTit
         EXPECT_EQ(viewer.gui().entries[0].text, file) << "case " << row.name;
         EXPECT_EQ(viewer.getApplicationStatus(), AppStatus()) << "case " << row.name;
     }
+}
+
+// The index knows where every section ends: a copy cut short is told as a
+// damaged file, not as a format this program cannot read.
+TEST_F(ShellProjectErrors, AProjectCutInHalfIsReportedAsDamaged)
+{
+    loadModel();
+    const QString whole = path("whole.qor3d");
+    QDir().mkpath(QFileInfo(whole).absolutePath());
+    ASSERT_TRUE(save(whole));
+    const QByteArray bytes = readBytes(whole);
+    ASSERT_GT(bytes.size(), 200);
+    const QString half = path("half.qor3d");
+    writeFile(half, bytes.left(bytes.size() / 2));
+    viewer.gui().entries.clear();
+    ASSERT_TRUE(viewer.loadScenes({half}, true, oxDMComponentId::null));
+    runFrames();
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries[0].title, "Files not loaded (file damaged)");
+    EXPECT_EQ(viewer.gui().entries[0].text, half);
 }
 
 TEST_F(ShellProjectErrors, RequestsWhileBusyAndTheOpenProjectAgainAreRefused)

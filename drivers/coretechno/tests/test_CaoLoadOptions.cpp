@@ -235,7 +235,7 @@ TEST(CoreTechnoStartUp, WithoutAdapterTheDriverStaysAndLoadsFail)
     EXPECT_GT(oxIoManager::msInstance->getMeshManager().getLoadExtensions().size(), before);
     std::vector<oxPointer<oxObject>> objects;
     std::vector<oxErrorMessage> messages;
-    EXPECT_FALSE(oxIoManager::msInstance->editMeshManager().loadMeshes(objects, "part.catpart", nullptr,
+    EXPECT_FALSE(oxIoManager::msInstance->editMeshManager().loadMeshes(objects, "part.step", nullptr,
                                                                        oxVariantMapImpl(), nullptr, &messages));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Missing CT interface");

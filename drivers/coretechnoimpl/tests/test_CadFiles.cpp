@@ -329,6 +329,21 @@ TEST_F(CadFileTest, FormatsWithoutReaderFailWithTheKernelError)
     EXPECT_EQ(messages[0].text, "Fail to load file (CT error code 3)");
 }
 
+// The open dialog offers what the driver declares: a declared kind the
+// adapter has no reader for could only ever fail with the kernel's number.
+TEST_F(CadFileTest, EveryExtensionTheDriverDeclaresReachesOneOfTheAdaptersReaders)
+{
+    oxTestTempDir folder;
+    for (const std::string& extension : driver.getLoadExtensions()) {
+        const std::string path = folder.path() + "/junk." + extension;
+        std::ofstream(path) << "not a model\n";
+        if (load(path))
+            continue;
+        ASSERT_EQ(messages.size(), 1u) << "extension " << extension;
+        EXPECT_NE(messages[0].text, "Fail to load file (CT error code 3)") << "extension " << extension;
+    }
+}
+
 TEST_F(CadFileTest, ListHandlesStartAgainAtOneAfterUnload)
 {
     oxCoreTechnoInterface* ct = getCoreTechnoInterface();

@@ -70,5 +70,41 @@ TEST(LoadMessages, EachDistinctRecordGivesOneTextFromItsDriversTable)
         EXPECT_EQ(run(row.translator, row.records), row.texts) << "case " << row.name;
 }
 
+// Left out on purpose: names and groupings of OBJ, FBX nodes without a
+// surface. Lines, points, curves and surfaces are geometry the user loses.
+TEST(LoadMessages, NotesAreWhatAReaderLeavesOutOnPurposeAndAreSummarisedByKind)
+{
+    const struct {
+        const char* name;
+        kydLoadNoteFilter filter;
+        ox::oxErrorMessage record;
+        bool note;
+    } rows[] = {
+        {"an OBJ object name", &kydLoadMessages::IsObjNote, {2, 4, "o"}, true},
+        {"an OBJ merging group", &kydLoadMessages::IsObjNote, {2, 4, "mg"}, true},
+        {"object names counted by the reader", &kydLoadMessages::IsObjNote, {2, 4, "o (12 times)"}, true},
+        {"a keyword that only starts like one", &kydLoadMessages::IsObjNote, {2, 4, "object"}, false},
+        {"OBJ lines are geometry", &kydLoadMessages::IsObjNote, {2, 4, "l"}, false},
+        {"OBJ curves are geometry", &kydLoadMessages::IsObjNote, {2, 4, "curv"}, false},
+        {"an unknown OBJ word", &kydLoadMessages::IsObjNote, {2, 4, "zz"}, false},
+        {"another OBJ code with the text o", &kydLoadMessages::IsObjNote, {19, 4, "o"}, false},
+        {"an FBX camera", &kydLoadMessages::IsFbxNote, {3, -1, "Camera attribute"}, true},
+        {"an FBX light", &kydLoadMessages::IsFbxNote, {3, -1, "Light attribute"}, true},
+        {"an FBX skeleton", &kydLoadMessages::IsFbxNote, {3, -1, "Skeleton attribute"}, true},
+        {"FBX NURBS are geometry", &kydLoadMessages::IsFbxNote, {3, -1, "Nurbs surface attribute"}, false},
+        {"an FBX LOD group holds meshes", &kydLoadMessages::IsFbxNote, {3, -1, "LOD group attribute"}, false},
+        {"a lost FBX mesh", &kydLoadMessages::IsFbxNote, {1, -1, ""}, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.filter(row.record), row.note) << "case " << row.name;
+
+    std::vector<QString> lines;
+    kydLoadMessages::SummariseNotes({{2, 0, "o"}, {2, 7, "o"}, {2, 9, "mg"}, {2, 12, "o"}},
+                                    &kydLoadMessages::TranslateObj, lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].toStdString(), "Unknown token o, line is discarded (line 0) (and 2 more like it)");
+    EXPECT_EQ(lines[1].toStdString(), "Unknown token mg, line is discarded (line 9)");
+}
+
 } // namespace
 } // namespace kyd::test

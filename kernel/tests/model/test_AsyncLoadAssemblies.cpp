@@ -6,6 +6,7 @@
 #include "scenegraph/metadata/oxWorldUnitsMetaData.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <utime.h>
 
@@ -171,6 +172,24 @@ TEST_F(AsyncLoadAssemblies, ScenesAreFittedToTheUnitOfTheFirstLoad)
         EXPECT_DOUBLE_EQ(env.manager().getSceneUnitsFactor(), row.factorAfter) << row.name;
     }
     EXPECT_EQ(env.manager().getSceneUnits(), UnitMillimeter);
+}
+
+// The object lines of common exporters name what follows and leave every
+// face in place: the user is told only of the line that was really lost.
+TEST_F(AsyncLoadAssemblies, WhatTheReaderLeavesOutOnPurposeIsLoggedAndNotShown)
+{
+    ox::test::oxTestLogCapture log;
+    LoadEnvironment env;
+    ASSERT_TRUE(env.ready);
+    const QString file = env.source("named.obj");
+    writeFile(file, "o Bracket\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                    "g K1\nf 1 2 3\no Plate\nzz unknown statement\ng K2\nf 1 2 4\n");
+    std::vector<QString> messages;
+    ASSERT_EQ(env.load(file, oxDMComponentId(), &messages), oxDMManager::OX_LOAD_OK);
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Unknown token zz, line is discarded (line 8)")});
+    EXPECT_EQ(env.database().getNbComponents(), 3u) << "the file and both groups";
+    EXPECT_EQ(log.count("Left out of " + file.toStdString() + ": Unknown token o (2 times), line is discarded (line 0)"),
+              1);
 }
 
 } // namespace

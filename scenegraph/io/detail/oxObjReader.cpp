@@ -239,15 +239,23 @@ oxObjReader::~oxObjReader()
 void oxObjReader::error(int64_t code, int64_t line, const std::string& text)
 {
     // A file of millions of bad lines must not make millions of messages.
-    auto [kind, added] = mMessageKinds.try_emplace(code, mMessages.size(), 0);
-    if (added)
+    // Kinds are kept apart by their text too: an object name of a common
+    // exporter and a line that really was lost are two different things.
+    auto kind = mMessageKinds.find(std::make_pair(code, text));
+    if (kind == mMessageKinds.end() && mMessageKinds.size() >= kMaxMessageKinds)
+        for (auto it = mMessageKinds.begin(); it != mMessageKinds.end() && kind == mMessageKinds.end(); ++it)
+            if (it->first.first == code)
+                kind = it;
+    if (kind == mMessageKinds.end()) {
+        kind = mMessageKinds.emplace(std::make_pair(code, text), std::make_pair(mMessages.size(), uint64_t(0))).first;
         mMessages.emplace_back(code, line, text);
+    }
     ++kind->second.second;
 }
 
 void oxObjReader::countMessages()
 {
-    for (const auto& [code, kind] : mMessageKinds) {
+    for (const auto& [key, kind] : mMessageKinds) {
         if (kind.second < 2)
             continue;
         std::string& text = mMessages[kind.first].text;

@@ -256,8 +256,9 @@ private:
 
     bool makePageFolder();
     void removePageFolder();
-    // One message per code: the first one, its text followed by the count
-    // when the code came again.
+    // One message per kind, a code and its text (a keyword at most): the
+    // first one, its text followed by the count when the kind came again.
+    // Past kMaxMessageKinds kinds a new text joins its code's first kind.
     void error(int64_t code, int64_t line, const std::string& text = std::string());
     void countMessages();
 
@@ -311,7 +312,9 @@ private:
     // this many bytes in all; past it every group left is written out.
     uint64_t mLeftGroupBytes = 0;
     oxObjFacePaging mFacePaging;
-    std::map<int64_t, std::pair<size_t, uint64_t>> mMessageKinds; // code -> index, count
+    static constexpr size_t kMaxMessageKinds = 64;
+    // (code, text) -> index, count
+    std::map<std::pair<int64_t, std::string>, std::pair<size_t, uint64_t>> mMessageKinds;
     std::map<std::string, Material> mMaterials;
     Material* mCurrentMaterial = nullptr;
     oxPointer<oxMaterialState> mDefaultMaterial;

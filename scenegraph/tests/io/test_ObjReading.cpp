@@ -117,7 +117,7 @@ TEST_F(ObjReadingTest, TableOfSmallFiles)
         {"object and unknown statements",
          "o thing\nV 1 2 3\n" + kObjTriangle + "f 1 2 3\n",
          true,
-         {{2, 0}},
+         {{2, 0}, {2, 1}},
          {{"Unnamed", 3, 3}}},
         {"blank and comment lines count",
          "\n \t\n# note\n" + kObjTriangle + "f 1 2 3\nvn a b c\n",
@@ -371,9 +371,21 @@ TEST_F(ObjReadingTest, MessagesOfOneKindAreCountedNotRepeated)
         obj += "f 1 2 3\n";
     const oxTestObjLoad result = load(obj);
     ASSERT_TRUE(result.ok);
-    ASSERT_EQ(result.messages.size(), 2u);
-    EXPECT_EQ(result.messages[0], oxErrorMessage(2, 3, "l (5001 times)"));
-    EXPECT_EQ(result.messages[1], oxErrorMessage(0, 5006, "(3 times)"));
+    ASSERT_EQ(result.messages.size(), 3u);
+    EXPECT_EQ(result.messages[0], oxErrorMessage(2, 3, "l (5000 times)"));
+    EXPECT_EQ(result.messages[1], oxErrorMessage(2, 5003, "o")) << "another keyword is another kind";
+    EXPECT_EQ(result.messages[2], oxErrorMessage(0, 5006, "(3 times)"));
+
+    // Thousands of different keywords still give a bounded list.
+    std::string words = kObjTriangle;
+    for (int i = 0; i < 5000; ++i)
+        words += "w" + std::to_string(i) + " 1\n";
+    words += "f 1 2 3\n";
+    const oxTestObjLoad many = load(words);
+    ASSERT_TRUE(many.ok);
+    ASSERT_EQ(many.messages.size(), 64u);
+    EXPECT_EQ(many.messages[0], oxErrorMessage(2, 3, "w0 (4937 times)"));
+    EXPECT_EQ(many.messages[63], oxErrorMessage(2, 66, "w63"));
 }
 
 TEST_F(ObjReadingTest, ManySmallGroupsOutOfCoreEqualTheInMemoryLoad)

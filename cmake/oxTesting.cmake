@@ -166,8 +166,9 @@ function(ox_add_test_program library)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   ox_test_target(${target})
-  # Test discovery passes one environment entry only; sanitizer settings are
-  # compiled into the program instead.
+  # Test discovery passes one environment entry only (its PROPERTIES flatten a
+  # list); the sanitizer's own settings are compiled into the program, its
+  # suppressions follow below.
   set(environment "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
   if(OX_SANITIZE OR OX_SANITIZE_THREAD)
     set(options ${PROJECT_SOURCE_DIR}/cmake/oxSanitizerOptions.cpp)
@@ -255,6 +256,18 @@ function(ox_add_test_program library)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ${fixtures} ENVIRONMENT "${environment}")
+  if(OX_SANITIZE)
+    # LeakSanitizer reads the system libraries' leaks it is not to report from
+    # the tree's suppression file. Like the labels above, CTest reads this
+    # file after every discovered list of the program.
+    set(supp ${PROJECT_SOURCE_DIR}/cmake/sanitizer-suppressions/lsan.supp)
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_environment.cmake)
+    file(WRITE ${env_file}
+         "foreach(test IN LISTS ${target}_TESTS ${target}_GL_TESTS ${target}_THREADED_TESTS)\n"
+         "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment};LSAN_OPTIONS=suppressions=${supp}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+  endif()
 endfunction()
 
 # ox_add_benchmarks(<library>)

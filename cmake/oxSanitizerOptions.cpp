@@ -1,6 +1,5 @@
-// Sanitizer settings of the test programs. They are compiled in rather than
-// passed through the tests' environment, which CTest's test discovery cannot
-// carry more than one entry of.
+// Sanitizer settings of the test programs that hold whatever run starts them
+// (CTest, a debugger, a test started by hand).
 
 #include <cstring>
 
@@ -27,17 +26,9 @@ __attribute__((visibility("default"), used)) const char* __tsan_default_options(
   return "halt_on_error=1:second_deadlock_stack=1";
 }
 
-// Leaks of third-party libraries, none of them ours, that would fail every
-// case at exit: the system libraries under Qt's platform plugins (D-Bus,
-// fontconfig) keep caches for the life of the process; Qt's offscreen
-// platform plugin drops a small record with Qt's and FreeType's font data
-// hanging off it; OpenCASCADE (libTK*) keeps allocations in static tables
-// until the process ends. OpenCTM 1.0.3 loses a work array when an MG1
-// image's vertex block is damaged.
-__attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libqoffscreen.so\nleak:libTK\nleak:libopenctm.so\n";
-}
+// The leaks of system libraries that LeakSanitizer is not to report are
+// listed, each with its reason, in cmake/sanitizer-suppressions/lsan.supp,
+// which every test takes through LSAN_OPTIONS.
 
 #if defined(__SANITIZE_ADDRESS__)
 // Mesa's GL driver sets up a little state of its own on the first image that

@@ -68,6 +68,51 @@ function(ox_add_test_support name)
   ox_test_target(${name})
 endfunction()
 
+# ox_linked_targets(<var> <target>): every target of the project that
+# <target> links, directly or through others (imported targets left out).
+function(ox_linked_targets var target)
+  set(found "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(NOT TARGET ${link} OR link IN_LIST found)
+        continue()
+      endif()
+      get_target_property(imported ${link} IMPORTED)
+      if(NOT imported)
+        list(APPEND found ${link})
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# ox_check_single_copy(<test program> <library>): run once every folder is
+# read, so that what test support and other libraries link is known.
+function(ox_check_single_copy target library)
+  ox_linked_targets(linked ${target})
+  if(${library} IN_LIST linked)
+    message(SEND_ERROR "${target} links ${library}_objects and, through its other links, the shared "
+                       "${library} made of the same objects: link the test support and libraries it "
+                       "needs without ${library}")
+  endif()
+endfunction()
+
 # ox_add_test_program(<library> [LIBS <targets...>] [THREADED <gtest patterns...>] [GL_SUITES <filter>]
 #                     [GL_SCREEN <size>] [GL_LABELS <labels...>] [GL_ALONE <regex>]
 #                     [FIXTURES <name>])
@@ -115,11 +160,15 @@ function(ox_add_test_program library)
   # A test folder without a library of its own links the shared libraries it names in LIBS.
   if(TARGET ${library}_objects)
     target_link_libraries(${target} PRIVATE ${library}_objects)
+    # The objects and the shared library made of them must not meet in one
+    # program: each copy would build its own globals and registries.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL ox_check_single_copy ${target} ${library})")
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   ox_test_target(${target})
-  # Test discovery passes one environment entry only; sanitizer settings are
-  # compiled into the program instead.
+  # Test discovery passes one environment entry only (its PROPERTIES flatten a
+  # list); the sanitizer's own settings are compiled into the program, its
+  # suppressions follow below.
   set(environment "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
   if(OX_SANITIZE OR OX_SANITIZE_THREAD)
     set(options ${PROJECT_SOURCE_DIR}/cmake/oxSanitizerOptions.cpp)
@@ -207,6 +256,18 @@ function(ox_add_test_program library)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ${fixtures} ENVIRONMENT "${environment}")
+  if(OX_SANITIZE)
+    # LeakSanitizer reads the system libraries' leaks it is not to report from
+    # the tree's suppression file. Like the labels above, CTest reads this
+    # file after every discovered list of the program.
+    set(supp ${PROJECT_SOURCE_DIR}/cmake/sanitizer-suppressions/lsan.supp)
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_environment.cmake)
+    file(WRITE ${env_file}
+         "foreach(test IN LISTS ${target}_TESTS ${target}_GL_TESTS ${target}_THREADED_TESTS)\n"
+         "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment};LSAN_OPTIONS=suppressions=${supp}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+  endif()
 endfunction()
 
 # ox_add_benchmarks(<library>)

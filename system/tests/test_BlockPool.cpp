@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(BlockPool, BlockPoolAlignment, ::testing::Values(aligno
 // fresh memory.
 TEST(BlockPool, BlocksFreedOnALiveThreadServeTheThreadThatMadeThem)
 {
+    // Under AddressSanitizer every block is the sanitizer's, which hands a
+    // freed one out again only after its quarantine: the reuse is the pool's.
+    if (oxBlockPool::kFromGlobalAllocator)
+        GTEST_SKIP() << "blocks come from the global allocator in this build";
     oxBlockPool pool(72);
     std::vector<void*> blocks(200000);
     for (auto& block : blocks)

@@ -275,9 +275,8 @@ protected:
     // A placement of source's buffers (a new model without source).
     ox::oxGeometry* place(const SwV3& at, uint32_t instance, ox::oxGeometry* source = nullptr)
     {
-        ox::oxGeometry* geometry = boxMesh();
-        if (source)
-            geometry = new ox::oxGeometry(source->getVertexBuffer(), source->getIndexBuffer(), false, 0);
+        ox::oxGeometry* geometry =
+            source ? new ox::oxGeometry(source->getVertexBuffer(), source->getIndexBuffer(), false, 0) : boxMesh();
         auto* md = new RendererMetaData;
         md->setInstanceId(oxDMInstanceId(instance));
         geometry->setMetadata(md);

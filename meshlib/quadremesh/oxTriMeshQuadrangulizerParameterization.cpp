@@ -1,7 +1,7 @@
 #include "meshlib/core/detail/oxMeshAccess.h"
 #include "meshlib/quadremesh/oxCrossField.h"
 #include "meshlib/quadremesh/oxTriMeshQuadrangulizer.h"
-#include "meshlib/solvers/oxConstrainedSystem.h"
+#include "meshlib/solvers/oxConstrainedLeastSquares.h"
 #include "meshlib/solvers/oxMatrixStatic.h"
 
 #include <algorithm>
@@ -298,10 +298,9 @@ void oxTriMeshQuadrangulizer::computeParameterization()
     for (uint32_t t = 0; t < triangles; ++t)
         pin(mCornerInstances[3 * t]);
 
-    oxConstrainedSystem solver;
+    oxConstrainedLeastSquares solver(n);
     solver.setProgressNotifier(mProgressNotifier);
-    solver.mA = oxMatrixStatic::ToCSR<float>(a);
-    solver.mB = std::move(b);
+    solver.setSystem(a, b);
 
     tRowList integerRows;
     tRowList roundedRows;
@@ -312,15 +311,16 @@ void oxTriMeshQuadrangulizer::computeParameterization()
     tRowList singularRows;
     computeSingularVerticesConstraints(singularRows);
 
-    solver.mM = oxMatrixStatic::List<float>(uint32_t(equalityRows.size()), n);
-    solver.mC.assign(equalityRows.size(), 0.0f);
+    oxMatrixStatic::List<float> constraints(uint32_t(equalityRows.size()), n);
+    std::vector<float> values(equalityRows.size(), 0.0f);
     size_t row = 0;
-    auto target = solver.mM.mRowVectors.begin();
+    auto target = constraints.mRowVectors.begin();
     for (const auto& [entries, value] : equalityRows) {
         target->assign(entries.begin(), entries.end());
-        solver.mC[row++] = value;
+        values[row++] = value;
         ++target;
     }
+    solver.setConstraints(std::move(constraints), values);
     // The singular vertices go onto the grid before any shift across the
     // cut is rounded: around a singular vertex the cut edges' shifts fix
     // where the vertex lies in each chart, and shifts rounded first would

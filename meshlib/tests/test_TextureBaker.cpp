@@ -227,7 +227,8 @@ TEST(TextureBaker, TexelSamplingFollowsCoverage)
         EXPECT_EQ(tbShaderCalls, 1);
         EXPECT_NEAR(baker.getWeights()[0], 0.09f, 1e-5f);
     }
-    // Rays that hit nothing leave the texel uncovered.
+    // Rays that hit nothing still count the texel as covered: it comes out
+    // dark, and the gap filling leaves it so.
     {
         auto far = tbSquare(-3.0f, 5.0f, 10.0f);
         auto low = tbSquare(0.0f, 1.0f, 0.0f);
@@ -236,7 +237,10 @@ TEST(TextureBaker, TexelSamplingFollowsCoverage)
         tbShaderCalls = 0;
         baker.bakeCurrentMesh();
         EXPECT_EQ(tbShaderCalls, 0);
-        EXPECT_EQ(baker.getWeights(), std::vector<float>(4, 0.0f));
+        for (float weight : baker.getWeights())
+            EXPECT_NEAR(weight, 2.0f, 1e-4f);
+        baker.finalizeTexture(true, nullptr);
+        EXPECT_EQ(tbBytes(baker), std::vector<unsigned char>(12, 0));
     }
     // A triangle without area in texture space adds nothing.
     {

@@ -456,8 +456,12 @@ void oxTextureBaker::bakeCurrentMesh()
                     s.shader(high, hitTriangle, hit.X(), hit.Y(), data, channels, output.data());
                     for (unsigned k = 0; k < channels; ++k)
                         s.accumulation[texel * channels + k] += weight * output[k];
-                    s.weights[texel] += weight;
                 }
+                // The texel's whole coverage, hit or missed: a ray that finds
+                // no high-detail surface within reach darkens its texel
+                // rather than leaving it to the gap filling, so that a ray
+                // length too short for the pair shows in the texture.
+                s.weights[texel] += r;
             }
     }
 }

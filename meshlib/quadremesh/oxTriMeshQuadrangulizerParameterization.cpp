@@ -34,16 +34,28 @@ float qpRowValue(const oxConstrainedSystem& solver, const QpRow& row)
     return value;
 }
 
-// Rows left whose value the constraints now fix at a fraction.
-size_t qpStrandedRows(const oxConstrainedSystem& solver, const QpRowList& rows, QpRowList::const_iterator skip)
+// The dependency tests the look-ahead may make in one parameterization.
+// Each rounding it tries is tested against every row left, each test a
+// projection onto all the constraints: with a few hundred singular vertices
+// the look-ahead alone took minutes. Once the budget is spent, the rows left
+// are rounded nearest first, as the solver's own loop rounds; meshes with a
+// few dozen singular vertices never reach it.
+constexpr size_t kLookAheadTests = 20000;
+
+// Rows left whose value the constraints now fix at a fraction; `tests`
+// counts the dependency tests made.
+size_t qpStrandedRows(const oxConstrainedSystem& solver, const QpRowList& rows, QpRowList::const_iterator skip,
+                      size_t& tests)
 {
     size_t stranded = 0;
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         if (it == skip)
             continue;
         const float value = qpRowValue(solver, *it);
-        if (std::fabs(value - std::floor(value + 0.5f)) > 1e-3f &&
-            solver.dependsOnConstraints(oxMatrixVectors<float>::tSparseVectorList(it->begin(), it->end())))
+        if (std::fabs(value - std::floor(value + 0.5f)) <= 1e-3f)
+            continue;
+        ++tests;
+        if (solver.dependsOnConstraints(oxMatrixVectors<float>::tSparseVectorList(it->begin(), it->end())))
             ++stranded;
     }
     return stranded;
@@ -65,6 +77,7 @@ void qpRoundSingularRows(oxConstrainedSystem& solver, QpRowList& rows, QpRowList
         const float value = qpRowValue(solver, row);
         return std::fabs(value - std::floor(value + 0.5f));
     };
+    size_t tests = 0;
     while (!rows.empty()) {
         std::vector<QpRowList::iterator> order;
         for (auto it = rows.begin(); it != rows.end(); ++it)
@@ -73,11 +86,13 @@ void qpRoundSingularRows(oxConstrainedSystem& solver, QpRowList& rows, QpRowList
                          [&](QpRowList::iterator x, QpRowList::iterator y) { return distance(*x) < distance(*y); });
         bool stepDone = false;
         for (QpRowList::iterator it : order) {
+            if (tests >= kLookAheadTests)
+                break;
             const oxMatrixVectors<float>::tSparseVectorList row(it->begin(), it->end());
             const float value = qpRowValue(solver, *it);
             const float nearest = std::floor(value + 0.5f);
             const float other = value < nearest ? nearest - 1.0f : nearest + 1.0f;
-            const size_t before = qpStrandedRows(solver, rows, it);
+            const size_t before = qpStrandedRows(solver, rows, it, tests);
             bool placed = false;
             bool dependent = false;
             for (float target : {nearest, other}) {
@@ -86,7 +101,7 @@ void qpRoundSingularRows(oxConstrainedSystem& solver, QpRowList& rows, QpRowList
                     break;
                 }
                 solver.solve();
-                if (qpStrandedRows(solver, rows, it) <= before) {
+                if (qpStrandedRows(solver, rows, it, tests) <= before) {
                     placed = true;
                     break;
                 }

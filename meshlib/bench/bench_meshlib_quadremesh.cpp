@@ -54,7 +54,8 @@ double msSince(std::chrono::steady_clock::time_point start)
 
 void BM_QuadRemeshManySingularities(benchmark::State& state)
 {
-    const ox::oxPointer<ox::oxGeometry> mesh = ox::test::makeGeometry(bumpySphere(int(state.range(0)), float(state.range(1))));
+    const ox::oxPointer<ox::oxGeometry> mesh =
+        ox::test::makeGeometry(bumpySphere(int(state.range(0)), float(state.range(1))));
     for (auto _ : state) {
         // The solvers print their steps: kept out of the figures.
         std::ostringstream quiet;
@@ -83,8 +84,4 @@ void BM_QuadRemeshManySingularities(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_QuadRemeshManySingularities)
-    ->Args({4, 7})
-    ->Args({5, 14})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuadRemeshManySingularities)->Args({4, 7})->Args({5, 14})->Iterations(1)->Unit(benchmark::kMillisecond);

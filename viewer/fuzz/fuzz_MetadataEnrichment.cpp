@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // behind in /tmp.
     static const int fd = ::memfd_create("kyd_fuzz_enrichment.csv", MFD_CLOEXEC);
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, data + 3, size - 3, 0) != static_cast<ssize_t>(size - 3))
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data + 3, size - 3, 0) != static_cast<ssize_t>(size - 3))
         std::abort();
     // One database emptied for each input: a new one would map and fault in
     // its first table chunks every time, which is most of an input's cost.

@@ -12,7 +12,8 @@ void addAngleWeightedNormals(const oxTriMesh& mesh, Wm4::Vector3<float>* normals
 void oxMeshProcessing::RecomputeNormals(oxTriMesh& mesh)
 {
     oxVertexBuffer* buffer = mesh.getVertexBuffer();
-    if (!buffer || buffer->GetAttributes().GetNormalChannels() < 3)
+    if (!buffer || buffer->GetAttributes().GetNormalChannels() < 3 ||
+        detail::refusesIndicesPastVertices(mesh, "Normal recomputation"))
         return;
     const int vertices = buffer->GetVertexQuantity();
     std::vector<Wm4::Vector3<float>> normals(static_cast<size_t>(vertices), Wm4::Vector3<float>(0.0f, 0.0f, 0.0f));

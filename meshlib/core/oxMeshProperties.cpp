@@ -4,7 +4,6 @@
 #include "meshlib/core/oxMeshRandom.h"
 
 #include "platform/wm4/Wm4Matrix3.h"
-#include "system/oxAssert.h"
 
 #include <cmath>
 #include <limits>
@@ -15,6 +14,14 @@
 namespace ox {
 
 using Vec3 = Wm4::Vector3<float>;
+
+namespace {
+
+// Every table is sized by the vertex count and filled through the corners:
+// a mesh with a corner past its vertices gets empty tables.
+constexpr const char* kOperation = "Mesh properties";
+
+} // namespace
 
 oxMeshProperties::oxMeshProperties(const oxTriMesh* mesh) : mMesh(mesh)
 {
@@ -91,6 +98,11 @@ tGenericProperty<tCurvature>& oxMeshProperties::curvatureImplemented()
 
 void oxMeshProperties::computeEdgesImplemented()
 {
+    if (detail::refusesIndicesPastVertices(*mMesh, kOperation)) {
+        mEdgeProperty = tEdgeProperty{};
+        mEdgeProperty.built = true;
+        return;
+    }
     const int triangles = detail::triangleCount(*mMesh);
     const int vertices = detail::vertexCount(*mMesh);
     tEdgeProperty& table = mEdgeProperty;
@@ -105,7 +117,6 @@ void oxMeshProperties::computeEdgesImplemented()
         for (int side = 0; side < 3; ++side) {
             const uint32_t a = c[side];
             const uint32_t b = c[(side + 1) % 3];
-            OX_ASSERT(a < uint32_t(vertices) && b < uint32_t(vertices));
             if (indexOf.emplace(pairOf(a, b), uint32_t(indexOf.size())).second) {
                 // A loop edge counts twice for its one vertex.
                 ++count[a];
@@ -143,6 +154,11 @@ void oxMeshProperties::computeEdgesImplemented()
 
 void oxMeshProperties::computeTriangleNormalsImplemented()
 {
+    if (detail::refusesIndicesPastVertices(*mMesh, kOperation)) {
+        mTriangleNormalsProperty.values.clear();
+        mTriangleNormalsProperty.computed = true;
+        return;
+    }
     const int triangles = detail::triangleCount(*mMesh);
     auto& normals = mTriangleNormalsProperty.values;
     normals.assign(size_t(triangles), Vec3(0.0f, 0.0f, 0.0f));
@@ -196,6 +212,11 @@ void addAngleWeightedNormals(const oxTriMesh& mesh, Vec3* normals, int vertices)
 
 void oxMeshProperties::computeVertexNormalsImplemented()
 {
+    if (detail::refusesIndicesPastVertices(*mMesh, kOperation)) {
+        mVertexNormalsProperty.values.clear();
+        mVertexNormalsProperty.computed = true;
+        return;
+    }
     const int vertices = detail::vertexCount(*mMesh);
     auto& normals = mVertexNormalsProperty.values;
     normals.assign(static_cast<size_t>(vertices), Vec3(0.0f, 0.0f, 0.0f));
@@ -205,6 +226,11 @@ void oxMeshProperties::computeVertexNormalsImplemented()
 
 void oxMeshProperties::computeCurvatureImplemented()
 {
+    if (detail::refusesIndicesPastVertices(*mMesh, kOperation)) {
+        mCurvatureProperty.values.clear();
+        mCurvatureProperty.computed = true;
+        return;
+    }
     const int vertices = detail::vertexCount(*mMesh);
     const int triangles = detail::triangleCount(*mMesh);
     const auto& normals = vertexNormalsImplemented().values;

@@ -14,8 +14,8 @@ public:
     static constexpr int kMax = 32767;
     static constexpr unsigned kSeed = 14973945u;
 
-    // The next value, 0 to kMax. Not locked: the algorithms that draw run
-    // on their caller's thread.
+    // The next value, 0 to kMax. Safe on several threads at once: they draw
+    // from the one sequence, each value once.
     static int seededRand();
     // A draw divided by kMax, in float.
     static float unit() { return float(seededRand()) / float(kMax); }

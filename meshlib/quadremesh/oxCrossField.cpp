@@ -5,7 +5,12 @@
 #include "meshlib/solvers/oxLinearSystem.h"
 #include "meshlib/solvers/oxMatrixStatic.h"
 
+#include "meshlib/debug/oxDataToGeometry.h"
+
 #include "addons/box/oxBBox.h"
+#include "scenegraph/core/oxPointer.h"
+#include "scenegraph/geometry/oxGenericGeometry.h"
+#include "system/oxLog.h"
 
 #include <cmath>
 #include <limits>
@@ -48,7 +53,8 @@ oxCrossField::oxCrossField(const oxCrossField& other)
       mTriangleAngles(other.mTriangleAngles),
       mSingularVertices(other.mSingularVertices),
       mEdgePeriods(other.mEdgePeriods),
-      mCutGraph(other.mCutGraph)
+      mCutGraph(other.mCutGraph),
+      mFailed(other.mFailed)
 {}
 
 oxCrossField::oxCrossField(oxCrossField&& other) noexcept
@@ -62,7 +68,8 @@ oxCrossField::oxCrossField(oxCrossField&& other) noexcept
       mTriangleAngles(std::move(other.mTriangleAngles)),
       mSingularVertices(std::move(other.mSingularVertices)),
       mEdgePeriods(std::move(other.mEdgePeriods)),
-      mCutGraph(std::move(other.mCutGraph))
+      mCutGraph(std::move(other.mCutGraph)),
+      mFailed(other.mFailed)
 {
     other.mTriangleBases.clear();
     other.mTriangleAngles.clear();
@@ -95,6 +102,7 @@ oxCrossField& oxCrossField::operator=(oxCrossField&& other) noexcept
     mSingularVertices = std::move(other.mSingularVertices);
     mEdgePeriods = std::move(other.mEdgePeriods);
     mCutGraph = std::move(other.mCutGraph);
+    mFailed = other.mFailed;
     other.mTriangleBases.clear();
     other.mTriangleAngles.clear();
     other.mSingularVertices.clear();
@@ -124,10 +132,20 @@ void oxCrossField::compute()
 {
     if (!mMesh)
         return;
+    mFailed = false;
+    // Every step sizes its tables by the mesh's counts and reads the
+    // triangles' corners.
+    if (detail::refusesIndicesPastVertices(*mMesh, "Cross field")) {
+        mFailed = true;
+        return;
+    }
     init();
     computeConstraints();
     createAndSolveSystem();
     computeSingularVertices();
+    // The drawing of the field as the smoothing left it, for a debugger to
+    // look at while the remaining steps run.
+    const oxPointer<oxGenericGeometry> drawing(oxDataToGeometry::CrossFieldToGeometry(*this));
     refineSingularities();
     mSingularVertices.clear();
     computeSingularVertices();
@@ -326,8 +344,15 @@ void oxCrossField::createAndSolveSystem()
     std::list<unsigned> periods;
     for (uint32_t i = triangles; i < n; ++i)
         periods.push_back(i);
-    if (!system.solveSparseSystemIterative(periods))
+    if (!system.solveSparseSystemIterative(periods)) {
+        // The angles keep what the constraints gave them (+infinity
+        // elsewhere): no field to refine or to follow.
+        mFailed = true;
+        oxLogObject(oxLogType::WARNING, "MeshLib", oxLog::msInstance, nullptr)
+            << "Cross field: the smoothing system of " << n
+            << " unknowns could not be factorised; only the constrained triangles have an angle";
         return;
+    }
     for (uint32_t t = 0; t < triangles; ++t)
         mTriangleAngles[t] = system.mX[t];
     for (uint32_t k = 0; k < data.noInteriorEdges; ++k)

@@ -42,6 +42,11 @@ public:
 
     // Recomputes everything from the mesh; a second run overwrites the first.
     void compute();
+    // The last compute() refused its mesh (a corner past its vertices) or
+    // could not solve its smoothing system, with a WARNING record: the
+    // angles are then no field to follow (those the curvature set and
+    // +infinity elsewhere).
+    [[nodiscard]] bool failed() const { return mFailed; }
 
     // Valid after compute(); indices are not checked.
     const oxTriMesh* getMesh() const { return mMesh; }
@@ -88,6 +93,7 @@ private:
     // Whole numbers of quarter turns across each interior edge.
     std::vector<float> mEdgePeriods;
     std::vector<bool> mCutGraph;
+    bool mFailed = false;
 };
 
 // The angle by which a direction turns when carried from one triangle to its

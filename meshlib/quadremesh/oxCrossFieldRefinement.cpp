@@ -60,7 +60,10 @@ void oxCrossField::refineSingularities()
     tComputeData& data = *mComputeData;
     const tEdgeProperty& table = data.properties.edges();
     const uint32_t triangles = mNoTriangles;
-    if (triangles == 0)
+    // After a failed smoothing the free triangles' angles are +infinity:
+    // moved to the right-hand side they would make every angle NaN. The
+    // angles stay as they are.
+    if (triangles == 0 || mFailed)
         return;
 
     std::vector<bool> fixed(data.partRoots);

@@ -63,7 +63,9 @@ public:
     // Splits the vertices along the cut, solves the parameterization and
     // extracts the quads (and a few triangles) along its integer iso-lines,
     // oriented like the input. A new geometry the caller owns; null when the
-    // iso-lines enclose no face (a mesh smaller than one grid cell).
+    // iso-lines enclose no face (a mesh smaller than one grid cell), and,
+    // with a WARNING record, for a mesh with a corner past its vertices or
+    // a cross field whose computation failed.
     oxGenericGeometry* compute();
     // Where the extraction reports its progress; null for none.
     void setProgressNotifier(oxProgressNotifierInterface* notifier) { mProgressNotifier = notifier; }

@@ -7,6 +7,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxGenericGeometry.h"
+#include "system/oxLog.h"
 #include "system/oxProgressNotifier.h"
 
 #include <algorithm>
@@ -725,6 +726,15 @@ oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& g, oxProgressN
 
 oxGenericGeometry* oxTriMeshQuadrangulizer::compute()
 {
+    // Every step sizes its tables by the mesh's counts and reads the
+    // triangles' corners.
+    if (mMesh && detail::refusesIndicesPastVertices(*mMesh, "Quad remeshing"))
+        return nullptr;
+    if (mCrossField && mCrossField->failed()) {
+        oxLogObject(oxLogType::WARNING, "MeshLib", oxLog::msInstance, nullptr)
+            << "Quad remeshing: the cross field could not be computed; no quads";
+        return nullptr;
+    }
     computeVertexInstances();
     computeParameterization();
     return extractQuads();

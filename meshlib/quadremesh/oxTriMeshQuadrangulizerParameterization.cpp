@@ -1,7 +1,7 @@
 #include "meshlib/core/detail/oxMeshAccess.h"
 #include "meshlib/quadremesh/oxCrossField.h"
 #include "meshlib/quadremesh/oxTriMeshQuadrangulizer.h"
-#include "meshlib/solvers/oxConstrainedSystem.h"
+#include "meshlib/solvers/oxConstrainedLeastSquares.h"
 #include "meshlib/solvers/oxMatrixStatic.h"
 
 #include <algorithm>
@@ -34,16 +34,28 @@ float qpRowValue(const oxConstrainedSystem& solver, const QpRow& row)
     return value;
 }
 
-// Rows left whose value the constraints now fix at a fraction.
-size_t qpStrandedRows(const oxConstrainedSystem& solver, const QpRowList& rows, QpRowList::const_iterator skip)
+// The dependency tests the look-ahead may make in one parameterization.
+// Each rounding it tries is tested against every row left, each test a
+// projection onto all the constraints: with a few hundred singular vertices
+// the look-ahead alone took minutes. Once the budget is spent, the rows left
+// are rounded nearest first, as the solver's own loop rounds; meshes with a
+// few dozen singular vertices never reach it.
+constexpr size_t kLookAheadTests = 20000;
+
+// Rows left whose value the constraints now fix at a fraction; `tests`
+// counts the dependency tests made.
+size_t qpStrandedRows(const oxConstrainedSystem& solver, const QpRowList& rows, QpRowList::const_iterator skip,
+                      size_t& tests)
 {
     size_t stranded = 0;
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         if (it == skip)
             continue;
         const float value = qpRowValue(solver, *it);
-        if (std::fabs(value - std::floor(value + 0.5f)) > 1e-3f &&
-            solver.dependsOnConstraints(oxMatrixVectors<float>::tSparseVectorList(it->begin(), it->end())))
+        if (std::fabs(value - std::floor(value + 0.5f)) <= 1e-3f)
+            continue;
+        ++tests;
+        if (solver.dependsOnConstraints(oxMatrixVectors<float>::tSparseVectorList(it->begin(), it->end())))
             ++stranded;
     }
     return stranded;
@@ -65,6 +77,7 @@ void qpRoundSingularRows(oxConstrainedSystem& solver, QpRowList& rows, QpRowList
         const float value = qpRowValue(solver, row);
         return std::fabs(value - std::floor(value + 0.5f));
     };
+    size_t tests = 0;
     while (!rows.empty()) {
         std::vector<QpRowList::iterator> order;
         for (auto it = rows.begin(); it != rows.end(); ++it)
@@ -73,11 +86,13 @@ void qpRoundSingularRows(oxConstrainedSystem& solver, QpRowList& rows, QpRowList
                          [&](QpRowList::iterator x, QpRowList::iterator y) { return distance(*x) < distance(*y); });
         bool stepDone = false;
         for (QpRowList::iterator it : order) {
+            if (tests >= kLookAheadTests)
+                break;
             const oxMatrixVectors<float>::tSparseVectorList row(it->begin(), it->end());
             const float value = qpRowValue(solver, *it);
             const float nearest = std::floor(value + 0.5f);
             const float other = value < nearest ? nearest - 1.0f : nearest + 1.0f;
-            const size_t before = qpStrandedRows(solver, rows, it);
+            const size_t before = qpStrandedRows(solver, rows, it, tests);
             bool placed = false;
             bool dependent = false;
             for (float target : {nearest, other}) {
@@ -86,7 +101,7 @@ void qpRoundSingularRows(oxConstrainedSystem& solver, QpRowList& rows, QpRowList
                     break;
                 }
                 solver.solve();
-                if (qpStrandedRows(solver, rows, it) <= before) {
+                if (qpStrandedRows(solver, rows, it, tests) <= before) {
                     placed = true;
                     break;
                 }
@@ -298,10 +313,9 @@ void oxTriMeshQuadrangulizer::computeParameterization()
     for (uint32_t t = 0; t < triangles; ++t)
         pin(mCornerInstances[3 * t]);
 
-    oxConstrainedSystem solver;
+    oxConstrainedLeastSquares solver(n);
     solver.setProgressNotifier(mProgressNotifier);
-    solver.mA = oxMatrixStatic::ToCSR<float>(a);
-    solver.mB = std::move(b);
+    solver.setSystem(a, b);
 
     tRowList integerRows;
     tRowList roundedRows;
@@ -312,15 +326,16 @@ void oxTriMeshQuadrangulizer::computeParameterization()
     tRowList singularRows;
     computeSingularVerticesConstraints(singularRows);
 
-    solver.mM = oxMatrixStatic::List<float>(uint32_t(equalityRows.size()), n);
-    solver.mC.assign(equalityRows.size(), 0.0f);
+    oxMatrixStatic::List<float> constraints(uint32_t(equalityRows.size()), n);
+    std::vector<float> values(equalityRows.size(), 0.0f);
     size_t row = 0;
-    auto target = solver.mM.mRowVectors.begin();
+    auto target = constraints.mRowVectors.begin();
     for (const auto& [entries, value] : equalityRows) {
         target->assign(entries.begin(), entries.end());
-        solver.mC[row++] = value;
+        values[row++] = value;
         ++target;
     }
+    solver.setConstraints(std::move(constraints), values);
     // The singular vertices go onto the grid before any shift across the
     // cut is rounded: around a singular vertex the cut edges' shifts fix
     // where the vertex lies in each chart, and shifts rounded first would

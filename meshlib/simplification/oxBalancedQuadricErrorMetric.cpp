@@ -146,9 +146,18 @@ __attribute__((noinline, cold)) void report(const char* message)
 }
 
 using Lanes = oxBalancedQuadricErrorMetric<double>::Lanes;
-using LaneOrder = int __attribute__((vector_size(16)));
-constexpr LaneOrder kYzx = {1, 2, 0, 3};
-constexpr LaneOrder kZxy = {2, 0, 1, 3};
+
+// The lanes turned by one and by two places: y z x and z x y. The shuffle is
+// the one both GCC and clang know.
+inline Lanes yzx(const Lanes& v)
+{
+    return __builtin_shufflevector(v, v, 1, 2, 0, 3);
+}
+
+inline Lanes zxy(const Lanes& v)
+{
+    return __builtin_shufflevector(v, v, 2, 0, 1, 3);
+}
 
 inline Lanes lanesOf(const Vec3& v)
 {
@@ -167,8 +176,7 @@ inline Lanes centreOf(const float center[3])
 // one and the sum in the scalar order: the same bits.
 inline Lanes cross(const Lanes& a, const Lanes& b)
 {
-    return __builtin_shuffle(a, kYzx) * __builtin_shuffle(b, kZxy) -
-           __builtin_shuffle(a, kZxy) * __builtin_shuffle(b, kYzx);
+    return yzx(a) * zxy(b) - zxy(a) * yzx(b);
 }
 
 inline float dot(const Lanes& a, const Lanes& b)

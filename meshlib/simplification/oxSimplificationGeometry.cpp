@@ -40,9 +40,18 @@ bool oxSimplificationGeometry::tablesMatchBuffer() const
     return true;
 }
 
+bool oxSimplificationGeometry::bufferHoldsLevels() const
+{
+    const oxVertexBuffer* vertices = getVertexBuffer();
+    if (!vertices)
+        return false;
+    const oxAttributes& layout = vertices->GetAttributes();
+    return layout.GetPositionChannels() >= 3 && layout.GetNormalChannels() >= 3;
+}
+
 void oxSimplificationGeometry::setSimplificationRatio(float ratio)
 {
-    if (mCollapseRecords.empty() || !tablesMatchBuffer())
+    if (mCollapseRecords.empty() || !tablesMatchBuffer() || !bufferHoldsLevels())
         return;
     oxVertexBuffer& buffer = *getVertexBuffer();
     const int64_t last = int64_t(mCollapseRecords.size()) - 1;

@@ -77,6 +77,9 @@ protected:
 private:
     // The vertex tables and records describe this geometry's vertex buffer.
     bool tablesMatchBuffer() const;
+    // The vertex buffer has the channels a level change writes: three
+    // position and three normal channels.
+    bool bufferHoldsLevels() const;
 
     std::vector<tCollapseRecord> mCollapseRecords;
     std::vector<uint32_t> mParents;

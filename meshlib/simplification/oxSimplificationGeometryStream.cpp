@@ -117,15 +117,27 @@ bool oxSimplificationGeometry::PostLink()
     mParents.resize(linkedCount);
     std::iota(mParents.begin(), mParents.end(), 0u);
     mRepresentatives.assign(linkedCount, 0u);
-    if (mCollapseRecords.empty() || (linkedCount == mLoadedVertexCount && tablesMatchBuffer()))
+    if (mCollapseRecords.empty())
         return linked;
-    // Records of another vertex buffer would move vertices that do not
-    // exist or do not belong to them: the geometry stays a plain one.
-    oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
-        << "A simplification geometry's collapse records name " << mLoadedVertexCount
-        << " vertices, its buffer holds another count: the records are dropped";
-    mCollapseRecords.clear();
-    return false;
+    if (linkedCount != mLoadedVertexCount || !tablesMatchBuffer()) {
+        // Records of another vertex buffer would move vertices that do not
+        // exist or do not belong to them: the geometry stays a plain one.
+        oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+            << "A simplification geometry's collapse records name " << mLoadedVertexCount
+            << " vertices, its buffer holds another count: the records are dropped";
+        mCollapseRecords.clear();
+        return false;
+    }
+    if (!bufferHoldsLevels()) {
+        // A level change writes a position and a normal per moved vertex:
+        // into a layout without them it would write past each vertex.
+        oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+            << "A simplification geometry's vertex buffer has no three-channel positions and normals: "
+               "its collapse records are dropped";
+        mCollapseRecords.clear();
+        return false;
+    }
+    return linked;
 }
 
 } // namespace ox

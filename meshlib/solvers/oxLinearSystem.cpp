@@ -1,8 +1,10 @@
 #include "meshlib/solvers/oxLinearSystem.h"
 
+#include "system/oxLog.h"
+
+#include <algorithm>
 #include <cmath>
 #include <deque>
-#include <iostream>
 #include <limits>
 
 namespace ox {
@@ -28,7 +30,10 @@ bool oxLinearSystem::solveSparseSystemIterative(std::list<unsigned>& candidates)
     }
     resetProgressValue();
     const size_t all = candidates.size();
-    bool repaired = true;
+    size_t rounded = 0;
+    size_t unsettledLocally = 0;
+    size_t unsettled = 0;
+    float largestResidual = 0.0f;
     while (!candidates.empty()) {
         setProgressValue(float(all - candidates.size() + 1) / float(all));
         float value = 0.0f;
@@ -37,18 +42,31 @@ bool oxLinearSystem::solveSparseSystemIterative(std::list<unsigned>& candidates)
             break;
         mFixed[i] = true;
         mX[i] = value;
-        if (!localGaussSeidel(i)) {
-            std::cout << "gauss seidel failed: trying conjugate gradient" << std::endl;
-            // Rounding on from values that neither repair could settle would
-            // fix the remaining candidates at meaningless integers.
-            if (!conjugateGradient()) {
-                repaired = false;
-                break;
-            }
+        ++rounded;
+        if (localGaussSeidel(i))
+            continue;
+        ++unsettledLocally;
+        // A pass that stops short still leaves every value finite and
+        // nearer the solution; the candidates left are rounded from there,
+        // so that every one of them ends an integer.
+        if (!conjugateGradient()) {
+            ++unsettled;
+            largestResidual = std::max(largestResidual, mResidual);
         }
     }
     mFactor.reset();
-    return repaired;
+    // One record for the whole solve: a remesh may round thousands of
+    // unknowns, and a record for each repair would drown the log.
+    if (unsettled > 0)
+        oxLogObject(oxLogType::WARNING, "MeshLib", oxLog::msInstance, nullptr)
+            << "Integer rounding of " << rounded << " unknowns: repairs unsettled locally " << unsettledLocally
+            << ", of which by conjugate gradients too " << unsettled << " (largest residual " << largestResidual
+            << "); the rounding went on from the values they reached";
+    else if (unsettledLocally > 0)
+        oxLogObject(oxLogType::DEBUG, "MeshLib", oxLog::msInstance, nullptr)
+            << "Integer rounding of " << rounded << " unknowns: repairs unsettled locally " << unsettledLocally
+            << ", all completed by conjugate gradients";
+    return true;
 }
 
 bool oxLinearSystem::solveReduced()
@@ -189,8 +207,18 @@ bool oxLinearSystem::conjugateGradient()
         if (!mFixed[l])
             e = std::max(e, std::abs(value) / diagonal[l]);
     }
+    mResidual = e;
     if (e < 1e-4f)
         return true;
+    const std::vector<float> before(mX);
+    auto stopShort = [&] {
+        for (float value : mX)
+            if (!std::isfinite(value)) {
+                mX = before;
+                break;
+            }
+        return false;
+    };
     const unsigned limit = std::max(16u, 16u * unsigned(std::ceil(std::sqrt(double(n)))));
     for (unsigned iteration = 0; iteration < limit; ++iteration) {
         float rr = 0.0f;
@@ -209,10 +237,8 @@ bool oxLinearSystem::conjugateGradient()
         }
         const float alpha = rr / pq;
         // pq = 0 gives no step; taking it would fill x with infinities.
-        if (!std::isfinite(alpha) || std::abs(alpha) * pmax < 1e-10f) {
-            std::cout << "max residual: " << e << std::endl;
-            return false;
-        }
+        if (!std::isfinite(alpha) || std::abs(alpha) * pmax < 1e-10f)
+            return stopShort();
         float rrNext = 0.0f;
         e = 0.0f;
         for (unsigned l = 0; l < n; ++l) {
@@ -223,14 +249,14 @@ bool oxLinearSystem::conjugateGradient()
             e = std::max(e, std::abs(r[l]) / diagonal[l]);
             rrNext += r[l] * r[l];
         }
+        mResidual = e;
         if (e < 1e-4f)
             return true;
         const float beta = rrNext / rr;
         for (unsigned l = 0; l < n; ++l)
             p[l] = beta * p[l] + r[l];
     }
-    std::cout << "max residual: " << e << std::endl;
-    return false;
+    return stopShort();
 }
 
 } // namespace ox

@@ -29,9 +29,10 @@ public:
     oxLinearSystem& operator=(const oxLinearSystem&) = delete;
 
     // Candidates in the order that breaks ties; consumed. False when the
-    // sizes disagree, the factorisation fails (free unknowns then 0), or a
-    // fix can be repaired neither locally nor by conjugate gradients (the
-    // values reached so far are kept).
+    // sizes disagree or the factorisation fails (free unknowns then 0).
+    // Every candidate is rounded even when a repair does not settle: the
+    // free unknowns then keep the values the repair reached, and one
+    // WARNING record tells how many repairs fell short.
     bool solveSparseSystemIterative(std::list<unsigned>& candidates);
 
     // Factorises the system restricted to the free unknowns and solves it.
@@ -42,6 +43,9 @@ public:
     // Repairs the free unknowns around a newly fixed one, within n - 1 row
     // visits.
     bool localGaussSeidel(unsigned fixedUnknown);
+    // Relaxes every free unknown; false when it stops short of the
+    // tolerance, the values it reached kept (those before it when it would
+    // leave a value that is not finite).
     bool conjugateGradient();
 
     CSR mA;
@@ -49,6 +53,10 @@ public:
     std::vector<float> mX;
     std::vector<bool> mFixed;
     std::unique_ptr<oxLinearSystemFactor> mFactor;
+
+private:
+    // The largest scaled residual the last conjugate-gradient pass left.
+    float mResidual = 0.0f;
 };
 
 } // namespace ox

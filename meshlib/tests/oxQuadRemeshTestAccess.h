@@ -60,6 +60,26 @@ public:
         f.mCutGraph = cut;
         f.mSingularVertices = singular;
     }
+
+    // The steps of compute() after a smoothing solve that failed (no mesh
+    // makes the factorisation fail on demand): the solve's step leaves the
+    // constrained angles, +infinity elsewhere, periods 0, and marks the
+    // field failed; the other steps run as compute() runs them.
+    static void computeAfterFailedSmoothing(oxCrossField& f)
+    {
+        f.init();
+        f.computeConstraints();
+        f.mEdgePeriods.assign(f.mComputeData->noInteriorEdges, 0.0f);
+        f.mComputeData->partRoots.assign(f.mNoTriangles, false);
+        f.mFailed = true;
+        f.computeSingularVertices();
+        f.refineSingularities();
+        f.mSingularVertices.clear();
+        f.computeSingularVertices();
+        f.computeCutGraph();
+        f.propagateOrientation();
+        f.clean();
+    }
 };
 
 class oxTriMeshQuadrangulizerTestAccess {

@@ -1,5 +1,6 @@
 #include "oxSparseTestMatrices.h"
 
+#include "meshlib/solvers/oxConstrainedLeastSquares.h"
 #include "meshlib/solvers/oxConstrainedSystem.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,49 @@ TEST(ConstrainedSystem, EveryAcceptedConstraintHoldsAndMatchesTheKKTSolution)
         for (unsigned i = 0; i < n; ++i)
             ASSERT_NEAR(system.mX[i], expected[i], 2e-3) << "after " << accepted.size() << " constraints, x" << i;
     }
+}
+
+// The quad parameterization's record: filled from an assembled map-row matrix
+// and a row-list constraint matrix, it solves as the fields filled by hand.
+TEST(ConstrainedLeastSquares, SetSystemAndSetConstraintsFillTheSolve)
+{
+    oxConstrainedLeastSquares fresh(4);
+    EXPECT_EQ(fresh.mX, std::vector<float>(4, 0.0f));
+    EXPECT_EQ(fresh.mA.mNbRows, 0u);
+    EXPECT_TRUE(fresh.mB.empty());
+    EXPECT_EQ(fresh.mM.mNbRows, 0u);
+    EXPECT_TRUE(fresh.mC.empty());
+    EXPECT_FALSE(fresh.mState);
+
+    const test::SparseRows a = test::sphereLaplacian(1, 1.0);
+    const unsigned n = unsigned(a.size());
+    const std::vector<double> b = test::randomVector(n, 3);
+    const std::vector<ConstraintRow> given = randomRows(2, n, 9);
+    const std::vector<float> values = {0.5f, -1.0f};
+
+    oxMatrixStatic::Map<float> map(n, n);
+    for (unsigned i = 0; i < n; ++i)
+        for (const auto& [j, v] : a[i])
+            map.mRowVectors[i][j] = float(v);
+    oxMatrixStatic::List<float> constraints(unsigned(given.size()), n);
+    for (size_t k = 0; k < given.size(); ++k)
+        constraints.mRowVectors[k].assign(given[k].begin(), given[k].end());
+    oxConstrainedLeastSquares filled(n);
+    filled.setSystem(map, std::vector<float>(b.begin(), b.end()));
+    filled.setConstraints(std::move(constraints), values);
+    EXPECT_EQ(filled.mM.mNbRows, 2u);
+    EXPECT_EQ(filled.mM.mNbCols, n);
+
+    oxConstrainedSystem byHand;
+    setUp(byHand, a, b, given, values);
+    std::list<ConstraintRow> none, accepted;
+    std::list<ConstraintRow> alsoNone, alsoAccepted;
+    bool solved = false, solvedByHand = false;
+    test::printedBy([&] { solved = filled.solveConstrainedLeastSquares(none, accepted); });
+    test::printedBy([&] { solvedByHand = byHand.solveConstrainedLeastSquares(alsoNone, alsoAccepted); });
+    ASSERT_TRUE(solved);
+    ASSERT_TRUE(solvedByHand);
+    EXPECT_EQ(filled.mX, byHand.mX);
 }
 
 TEST(ConstrainedSystem, GreedySolveRoundsHalfUpAndRejectsDependentCandidates)

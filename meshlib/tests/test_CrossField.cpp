@@ -6,11 +6,14 @@
 #include "meshlib/quadremesh/oxCrossField.h"
 #include "meshlib/quadremesh/oxTriMeshQuadrangulizer.h"
 
+#include "system/testsupport/oxTestLogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -414,6 +417,40 @@ TEST(CrossField, PropagationCombsExactlyWhatTheWalkFromTriangleZeroReaches)
         EXPECT_NEAR(direction(t).Dot(direction(walkOf[t])), 1.0f, 1e-4f) << "triangle " << t;
     }
     EXPECT_EQ(reached, 36u + 8u);
+}
+
+// After a failed smoothing solve the angles keep what the constraints gave
+// them (+infinity elsewhere): the refinement must not turn them into NaN,
+// and the quadrangulizer refuses the field with a record instead of
+// returning null without a word.
+TEST(CrossField, AFailedSmoothingKeepsTheAnglesAndIsReported)
+{
+    const test::MeshData data = test::torus(30, 12);
+    auto mesh = test::triMeshOf(data);
+    oxCrossField field(mesh.get());
+    std::ostringstream captured;
+    std::streambuf* previous = std::cout.rdbuf(captured.rdbuf());
+    oxMeshRandom::reseed();
+    CfAccess::computeAfterFailedSmoothing(field);
+    std::cout.rdbuf(previous);
+    ASSERT_TRUE(field.failed());
+    const unsigned triangles = unsigned(data.indices.size() / 3);
+    unsigned constrained = 0;
+    for (unsigned t = 0; t < triangles; ++t) {
+        const float angle = field.getTriangleAngle(t);
+        ASSERT_FALSE(std::isnan(angle)) << "triangle " << t;
+        constrained += std::isfinite(angle) ? 1u : 0u;
+    }
+    EXPECT_GT(constrained, 0u) << "the torus's curvature constrains some triangles";
+    EXPECT_LT(constrained, triangles);
+    EXPECT_EQ(captured.str().find("cost = "), std::string::npos) << "no refinement ran";
+
+    test::oxTestLogCapture log;
+    oxTriMeshQuadrangulizer quadrangulizer(&field);
+    EXPECT_EQ(quadrangulizer.compute(), nullptr);
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].type, oxLogType::WARNING);
+    EXPECT_NE(log.records()[0].text.find("cross field could not be computed"), std::string::npos);
 }
 
 TEST(CrossField, MeshWithoutTrianglesGivesAnEmptyField)

@@ -2,6 +2,8 @@
 
 #include "meshlib/solvers/oxLinearSystem.h"
 
+#include "system/testsupport/oxTestLogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,13 +117,17 @@ TEST(LinearSystem, RoundingChoosesTheCheaperIntegerAndLowOnTies)
     EXPECT_EQ(system.mX[0], 2.0f) << "2.5 rounds down";
     EXPECT_EQ(system.mX[1], 2.0f);
 
+    // One unknown leaves the local repair no budget: conjugate gradients
+    // complete it, told in one DEBUG record, nothing on the console.
+    test::oxTestLogCapture log;
     oxLinearSystem single(1);
     fill(single, {{{0u, 4.0}}}, {6.0});
     const Solved one = runSolve(single, {0});
     EXPECT_TRUE(one.ok);
     EXPECT_EQ(single.mX[0], 1.0f);
-    EXPECT_EQ(one.output.find("gauss seidel failed: trying conjugate gradient\n") != std::string::npos, true)
-        << one.output;
+    EXPECT_EQ(one.output.find("gauss seidel"), std::string::npos) << one.output;
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].type, oxLogType::DEBUG);
 }
 
 TEST(LinearSystem, AFailedFactorisationReturnsFalse)
@@ -156,10 +162,10 @@ TEST(LinearSystem, RepairsWithoutAStepLeaveTheValues)
     std::cout.rdbuf(previous);
     EXPECT_FALSE(converged);
     EXPECT_EQ(system.mX, (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_NE(captured.str().find("max residual: "), std::string::npos);
+    EXPECT_EQ(captured.str(), "") << "the solve reports, not each pass";
 }
 
-TEST(LinearSystem, AFixThatNoRepairSettlesFailsTheSolve)
+TEST(LinearSystem, AFixThatNoRepairSettlesStillRoundsEveryCandidate)
 {
     // A long, nearly singular path: fixing its middle moves every unknown,
     // further than either repair reaches within its budget.
@@ -170,12 +176,22 @@ TEST(LinearSystem, AFixThatNoRepairSettlesFailsTheSolve)
     const test::SparseRows rows = test::laplacian(n, edges, 1e-6);
     oxLinearSystem system(n);
     fill(system, rows, std::vector<double>(n, 0.3e-6));
+    test::oxTestLogCapture log;
     const Solved solved = runSolve(system, {n / 2, n / 2 + 1});
-    EXPECT_FALSE(solved.ok);
-    EXPECT_NE(solved.output.find("max residual: "), std::string::npos) << solved.output;
-    EXPECT_NE(system.mFixed[n / 2], system.mFixed[n / 2 + 1]) << "no rounding after a failed repair";
+    EXPECT_TRUE(solved.ok);
+    EXPECT_EQ(solved.output.find("gauss seidel"), std::string::npos) << "nothing on the console";
+    EXPECT_EQ(solved.output.find("max residual"), std::string::npos) << "nothing on the console";
+    for (unsigned i : {n / 2, n / 2 + 1}) {
+        EXPECT_TRUE(system.mFixed[i]) << i;
+        EXPECT_EQ(system.mX[i], std::round(system.mX[i])) << i;
+    }
     for (float v : system.mX)
         ASSERT_TRUE(std::isfinite(v));
+    ASSERT_EQ(log.records().size(), 1u) << "one record for the whole solve";
+    EXPECT_EQ(log.records()[0].type, oxLogType::WARNING);
+    EXPECT_NE(log.records()[0].text.find("repairs unsettled locally 1, of which by conjugate gradients too 1"),
+              std::string::npos)
+        << log.records()[0].text;
 }
 
 } // namespace

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ox {
 namespace {
@@ -62,6 +66,32 @@ TEST(MeshLibFrame, TheGeneratorDrawsFifteenBitsFromItsSeed)
         ASSERT_GE(value, 0);
         ASSERT_LE(value, oxMeshRandom::kMax);
     }
+}
+
+// Callers on several threads draw from the one sequence, each value once:
+// together they get what one thread would have drawn.
+TEST(MeshRandomThreads, ThreadsShareTheSequenceEachValueOnce)
+{
+    constexpr int kDraws = 200000;
+    oxMeshRandom::reseed();
+    std::vector<int> alone(2 * kDraws);
+    for (int& value : alone)
+        value = oxMeshRandom::seededRand();
+    oxMeshRandom::reseed();
+    std::vector<int> first(kDraws), second(kDraws);
+    auto draw = [](std::vector<int>& values) {
+        for (int& value : values)
+            value = oxMeshRandom::seededRand();
+    };
+    std::thread a(draw, std::ref(first));
+    std::thread b(draw, std::ref(second));
+    a.join();
+    b.join();
+    std::vector<int> together(first);
+    together.insert(together.end(), second.begin(), second.end());
+    std::sort(alone.begin(), alone.end());
+    std::sort(together.begin(), together.end());
+    EXPECT_TRUE(together == alone) << "draws were lost or repeated";
 }
 
 } // namespace

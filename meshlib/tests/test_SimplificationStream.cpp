@@ -161,6 +161,28 @@ TEST_F(SimplificationStream, TruncationsAndLyingRecordsFailCleanly)
     }
 }
 
+// A level change writes a position and a normal for every vertex it moves:
+// records over a buffer without normals would write past each vertex. The
+// same geometry is kept in the fuzzer's seeds (icosphere0-without-normals).
+TEST_F(SimplificationStream, RecordsOverABufferWithoutNormalsAreRefused)
+{
+    auto g = test::makeGeometry<oxSimplificationGeometry>(test::icosphere(0), false);
+    g->initializeSimplification(0.001f, nullptr);
+    ASSERT_GT(g->getCollapseRecords().size(), 1u);
+    const oxVertexBuffer& buffer = *g->getVertexBuffer();
+    const std::vector<char> before(buffer.getDataByte(), buffer.getDataByte() + buffer.GetChannelQuantityByte());
+    g->setSimplificationRatio(0.2f);
+    EXPECT_EQ(g->getCurrentLevel(), 0u) << "no level is shown on a buffer without normals";
+    EXPECT_EQ(std::vector<char>(buffer.getDataByte(), buffer.getDataByte() + before.size()), before);
+
+    auto loaded = load(save(g.get()));
+    ASSERT_TRUE(loaded) << "the geometry itself still loads";
+    EXPECT_TRUE(loaded->getCollapseRecords().empty()) << "its records are dropped when the stream links it";
+    loaded->setSimplificationRatio(0.2f);
+    EXPECT_EQ(loaded->getCurrentLevel(), 0u);
+    EXPECT_TRUE(loaded->generateSimplifiedGeometry()) << "the plain geometry still compacts";
+}
+
 TEST_F(SimplificationStream, ACloneCarriesTheSequenceAndEqualsIgnoresIt)
 {
     auto g = test::makeGeometry<oxSimplificationGeometry>(test::icosphere(2));

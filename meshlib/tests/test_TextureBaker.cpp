@@ -9,6 +9,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/images/oxImage.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -227,7 +228,8 @@ TEST(TextureBaker, TexelSamplingFollowsCoverage)
         EXPECT_EQ(tbShaderCalls, 1);
         EXPECT_NEAR(baker.getWeights()[0], 0.09f, 1e-5f);
     }
-    // Rays that hit nothing leave the texel uncovered.
+    // Rays that hit nothing still count the texel as covered: it comes out
+    // dark, and the gap filling leaves it so.
     {
         auto far = tbSquare(-3.0f, 5.0f, 10.0f);
         auto low = tbSquare(0.0f, 1.0f, 0.0f);
@@ -236,7 +238,10 @@ TEST(TextureBaker, TexelSamplingFollowsCoverage)
         tbShaderCalls = 0;
         baker.bakeCurrentMesh();
         EXPECT_EQ(tbShaderCalls, 0);
-        EXPECT_EQ(baker.getWeights(), std::vector<float>(4, 0.0f));
+        for (float weight : baker.getWeights())
+            EXPECT_NEAR(weight, 2.0f, 1e-4f);
+        baker.finalizeTexture(true, nullptr);
+        EXPECT_EQ(tbBytes(baker), std::vector<unsigned char>(12, 0));
     }
     // A triangle without area in texture space adds nothing.
     {
@@ -360,6 +365,27 @@ TEST(TextureBaker, MissingOrIncompleteMeshesAreRefused)
         TbQuietStderr quiet;
         baker.bakeCurrentMesh();
         EXPECT_EQ(quiet.text(), "error: invalid LD mesh\n");
+    }
+    // A corner past the vertices, on either side: refused before the
+    // low-detail normals are replaced or anything is accumulated.
+    std::vector<TbVertex> square(4);
+    const Vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) {
+        square[size_t(k)].position = Vec3(corners[k].X(), corners[k].Y(), 0.05f);
+        square[size_t(k)].normal = Vec3(1, 0, 0);
+        square[size_t(k)].uv = corners[k];
+    }
+    auto past = tbMesh(square, {0, 1, 2, 0, 2, 4});
+    for (const bool pastIsHigh : {true, false}) {
+        oxTextureBaker baker(2, 2, 3, 0, &oxTextureBaker::NormalMapShaderWorldSpace, "past");
+        baker.setCurrentMeshPair(pastIsHigh ? *past : *high, pastIsHigh ? *low : *past);
+        test::oxTestLogCapture log;
+        TbQuietStderr quiet;
+        baker.bakeCurrentMesh();
+        EXPECT_EQ(quiet.text(), pastIsHigh ? "error: invalid HD mesh\n" : "error: invalid LD mesh\n");
+        EXPECT_EQ(log.count("past the mesh's"), 1);
+        EXPECT_EQ(baker.getWeights(), std::vector<float>(4, 0.0f));
+        EXPECT_EQ(past->getVertexBuffer()->Normal3(3), Vec3(1, 0, 0)) << "normals left as they were";
     }
 }
 

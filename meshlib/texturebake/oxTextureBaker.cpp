@@ -300,7 +300,8 @@ void oxTextureBaker::bakeCurrentMesh()
     const oxVertexBuffer* highVertices = s.highMesh ? s.highMesh->getVertexBuffer() : nullptr;
     if (!s.highMesh || !s.shader ||
         (highVertices && normalShader && highVertices->GetAttributes().GetNormalChannels() < 3) ||
-        (highVertices && tangentShader && highVertices->GetAttributes().GetTangentChannels() < 3)) {
+        (highVertices && tangentShader && highVertices->GetAttributes().GetTangentChannels() < 3) ||
+        (highVertices && detail::refusesIndicesPastVertices(*s.highMesh, "Texture baking, high-detail mesh"))) {
         std::cerr << "error: invalid HD mesh" << std::endl;
         return;
     }
@@ -308,7 +309,8 @@ void oxTextureBaker::bakeCurrentMesh()
     const oxAttributes* lowLayout = lowVertices ? &lowVertices->GetAttributes() : nullptr;
     if (!lowLayout || !s.lowMesh->getIndexBuffer() || lowLayout->GetNormalChannels() < 3 ||
         lowLayout->GetTCoordChannels(int(s.texCoordSet)) < 2 ||
-        (tangentShader && lowLayout->GetTangentChannels() < 3)) {
+        (tangentShader && lowLayout->GetTangentChannels() < 3) ||
+        detail::refusesIndicesPastVertices(*s.lowMesh, "Texture baking, low-detail mesh")) {
         std::cerr << "error: invalid LD mesh" << std::endl;
         return;
     }
@@ -456,8 +458,12 @@ void oxTextureBaker::bakeCurrentMesh()
                     s.shader(high, hitTriangle, hit.X(), hit.Y(), data, channels, output.data());
                     for (unsigned k = 0; k < channels; ++k)
                         s.accumulation[texel * channels + k] += weight * output[k];
-                    s.weights[texel] += weight;
                 }
+                // The texel's whole coverage, hit or missed: a ray that finds
+                // no high-detail surface within reach darkens its texel
+                // rather than leaving it to the gap filling, so that a ray
+                // length too short for the pair shows in the texture.
+                s.weights[texel] += r;
             }
     }
 }

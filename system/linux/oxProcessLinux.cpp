@@ -18,7 +18,9 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -102,6 +104,29 @@ int niceValueFor(oxProcess::ProcessPriority priority, bool& change)
     case oxProcess::ProcessPriority::High: return -5;
     default: change = false; return 0;
     }
+}
+
+// Linux keeps a nice value per thread, and the child of posix_spawn starts
+// with the one of the thread that calls it. A thread of its own takes the
+// wanted value and spawns, so that the child runs at that priority from its
+// first instruction (set after the spawn, a loaded machine let it run a while
+// at the caller's), and the caller's thread keeps its own: going back would
+// need privileges once lowered. Raising above the caller's needs privileges
+// too; without them the child starts at the caller's priority, as before.
+int spawnWithNiceValue(int nice, const std::function<int()>& spawn)
+{
+    int error = 0;
+    try {
+        std::thread spawner([&] {
+            (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice);
+            error = spawn();
+        });
+        spawner.join();
+    } catch (const std::system_error&) {
+        // No thread to be had: the child starts at the caller's priority.
+        error = spawn();
+    }
+    return error;
 }
 
 } // namespace
@@ -225,20 +250,21 @@ bool oxProcess::startProcess(const std::string& program, const std::vector<std::
 
     char** environment = r.environment.empty() ? environ : envp.data();
     pid_t pid = 0;
-    // A bare name is looked up in PATH; anything with a folder is taken as it stands.
-    const int error = path.find('/') == std::string::npos
-                          ? posix_spawnp(&pid, path.c_str(), &actions, &attributes, argv.data(), environment)
-                          : posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environment);
+    auto spawn = [&] {
+        // A bare name is looked up in PATH; anything with a folder is taken as it stands.
+        return path.find('/') == std::string::npos
+                   ? posix_spawnp(&pid, path.c_str(), &actions, &attributes, argv.data(), environment)
+                   : posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environment);
+    };
+    bool change = false;
+    const int nice = niceValueFor(priority, change);
+    const int error = change ? spawnWithNiceValue(nice, spawn) : spawn();
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         oxLogObject(oxLogType::DEBUG, "", oxLog::msInstance, nullptr) << "CreateProcessW return an error " << error;
         return false;
     }
-    bool change = false;
-    const int nice = niceValueFor(priority, change);
-    if (change)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice); // raising needs privileges: best effort
 
     r.pid = pid;
     r.handle = openPidfd(pid);

@@ -2,14 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+// Stands in for the C library's setpriority and, while a test asks for it,
+// first holds the calling thread as a loaded machine may: a priority set on
+// the child after the spawn then comes too late for the child's first steps.
+std::atomic<bool> gHoldSetPriority{false};
+
+extern "C" int setpriority(__priority_which_t which, id_t who, int value) noexcept
+{
+    using Real = int (*)(__priority_which_t, id_t, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "setpriority"));
+    if (gHoldSetPriority)
+        ::usleep(500000);
+    return real(which, who, value);
+}
 
 namespace {
 
@@ -112,6 +129,33 @@ TEST(ProcessStart, WorkingDirectoryEnvironmentAndNoStandardStreams)
     EXPECT_EQ(readFile(out), "/|v a;l|1\n");
     std::remove(out.c_str());
     std::remove(release.c_str());
+}
+
+TEST(ProcessStart, APriorityHoldsFromTheChildsFirstStep)
+{
+    errno = 0;
+    const int callerNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (callerNice > 10)
+        GTEST_SKIP() << "the test already runs below the low priority";
+    const std::string out = tempPath("nice");
+    std::remove(out.c_str());
+    oxProcess process;
+    gHoldSetPriority = true;
+    // The child reads its own nice value (field 19 of its stat line) as soon
+    // as it runs.
+    const bool started = process.startProcess(
+        "/bin/sh", {"-c", "read -r line < /proc/$$/stat; printf '%s' \"$line\" > \"$1\"", "sh", out}, false,
+        oxProcess::ProcessPriority::Low);
+    gHoldSetPriority = false;
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(process.waitForFinished(kGenerous));
+    std::istringstream stat(readFile(out));
+    std::string field;
+    for (int i = 0; i < 19 && stat >> field; ++i) {}
+    EXPECT_EQ(field, "10") << "the child ran at the caller's priority first";
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNice)
+        << "the caller's thread keeps its own priority";
+    std::remove(out.c_str());
 }
 
 TEST(ProcessStart, KillAndTerminate)

@@ -17,11 +17,11 @@
 
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -46,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
-    static const std::string path = "/tmp/kyd_fuzz_enrichment_" + std::to_string(::getpid()) + ".csv";
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data + 3), std::streamsize(size - 3));
-    }
+    // The file lives in memory and goes with the process, however it ends: a
+    // run of millions of inputs, or a crashed child of -fork, leaves nothing
+    // behind in /tmp.
+    static const int fd = ::memfd_create("kyd_fuzz_enrichment.csv", MFD_CLOEXEC);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data + 3, size - 3, 0) != static_cast<ssize_t>(size - 3))
+        std::abort();
     // One database emptied for each input: a new one would map and fault in
     // its first table chunks every time, which is most of an input's cost.
     static kyd::oxDMDatabase database;

@@ -51,6 +51,24 @@ inline bool allCorners(const oxTriMesh& mesh, std::vector<std::array<uint32_t, 3
     return true;
 }
 
+// Whether every corner of every triangle names one of the mesh's vertices.
+inline bool indicesInside(const oxTriMesh& mesh)
+{
+    const int triangles = triangleCount(mesh);
+    const uint32_t vertices = uint32_t(vertexCount(mesh));
+    for (int t = 0; t < triangles; ++t)
+        for (uint32_t v : corners(mesh, t))
+            if (v >= vertices)
+                return false;
+    return true;
+}
+
+// The check of a public entry point, once, before any table is sized by the
+// vertex count: true, with a WARNING record naming the operation, when a
+// triangle names a vertex past the mesh's vertices; the caller then refuses
+// the mesh and leaves it as it is.
+bool refusesIndicesPastVertices(const oxTriMesh& mesh, const char* operation);
+
 inline Wm4::Vector3<float> position(const oxTriMesh& mesh, uint32_t v)
 {
     return mesh.getVertexBuffer()->Position3(int(v));

@@ -322,7 +322,10 @@ TEST_F(CouchRiver, IndexDeletedBehindTheBackIsRecreated)
 }
 
 // Neither a worker's request nor the manager's health check holds a close
-// up: each ends with its cancel flag, whatever the server does.
+// up: each ends with its cancel flag, whatever the server does. libcurl looks
+// at the flag about once a second while a request waits for the server, so a
+// close takes that second and the join; without the flag it waited for the
+// request's own limit of 45 s.
 TEST_F(CouchRiver, ClosingDuringAHeldRequestReturnsAtOnce)
 {
     struct Row {
@@ -345,7 +348,7 @@ TEST_F(CouchRiver, ClosingDuringAHeldRequestReturnsAtOnce)
         const auto start = std::chrono::steady_clock::now();
         river.reset();
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, std::chrono::seconds(1))
+        EXPECT_LT(took, std::chrono::seconds(3))
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         es.holdRequests("");
     }

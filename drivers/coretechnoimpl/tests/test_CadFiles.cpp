@@ -7,11 +7,13 @@
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/metadata/oxWorldUnitsMetaData.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "system/oxRegExp.h"
 #include "system/testsupport/oxTestTempDir.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -19,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -58,11 +59,13 @@ using Bytes = std::array<int, 3>;
 std::set<Bytes> writtenColours(const std::string& text, const std::string& pattern)
 {
     std::set<Bytes> colours;
-    const std::regex expression(pattern);
-    for (std::sregex_iterator match(text.begin(), text.end(), expression), end; match != end; ++match) {
+    oxRegExp expression(pattern, oxRegExp::CaseSensitive, oxRegExp::kMatchLimit, false);
+    std::vector<std::string> groups;
+    for (std::size_t at = expression.searchIn(text, 0, &groups); at != oxRegExp::kNotFound;
+         at = expression.searchIn(text, at + std::max<std::size_t>(groups[0].size(), 1), &groups)) {
         Bytes bytes{};
         for (int i = 0; i < 3; ++i)
-            bytes[std::size_t(i)] = int(std::lround(std::stod((*match)[i + 1].str()) * 255.0));
+            bytes[std::size_t(i)] = int(std::lround(std::stod(groups[std::size_t(i) + 1]) * 255.0));
         colours.insert(bytes);
     }
     return colours;

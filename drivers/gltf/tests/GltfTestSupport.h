@@ -190,6 +190,18 @@ inline void collectGeometries(const oxSpatial* spatial, std::vector<const oxGeom
             collectGeometries(node->getChild(i), out);
 }
 
+// The triangles the geometries of a load draw.
+inline size_t triangleCount(const GltfLoad& load)
+{
+    std::vector<const oxGeometry*> geometries;
+    if (load.scene())
+        collectGeometries(load.scene(), geometries);
+    size_t count = 0;
+    for (const oxGeometry* g : geometries)
+        count += size_t(g->getIndexBuffer()->GetIndexQuantity() / 3);
+    return count;
+}
+
 inline std::vector<uint32_t> indicesOf(const oxIndexBuffer* buffer)
 {
     std::vector<uint32_t> out;

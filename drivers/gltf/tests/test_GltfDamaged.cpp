@@ -11,6 +11,7 @@
 using namespace ox;
 using ox::test::GltfDoc;
 using ox::test::GltfLoad;
+using ox::test::triangleCount;
 using json = nlohmann::json;
 
 namespace {
@@ -23,17 +24,6 @@ protected:
         return std::string(root ? root : "testdata") + "/gltf/" + name;
     }
 };
-
-size_t drawnTriangles(const GltfLoad& load)
-{
-    std::vector<const oxGeometry*> geometries;
-    if (load.scene())
-        ox::test::collectGeometries(load.scene(), geometries);
-    size_t count = 0;
-    for (const oxGeometry* g : geometries)
-        count += size_t(g->getIndexBuffer()->GetIndexQuantity() / 3);
-    return count;
-}
 
 // Every vertex that a triangle of the load uses has a finite position.
 bool usedPositionsFinite(const GltfLoad& load)
@@ -94,7 +84,7 @@ TEST_F(GltfDamagedTest, PrimitivesWithoutIndicesAreRead)
          {"Mesh_PrimitiveMode_04.gltf", "Mesh_PrimitiveMode_05.gltf", "Mesh_PrimitiveMode_06.gltf"}) {
         const GltfLoad result = loadFile(testdata(name));
         ASSERT_TRUE(result.ok) << "case " << name;
-        EXPECT_EQ(drawnTriangles(result), 2u) << "case " << name;
+        EXPECT_EQ(triangleCount(result), 2u) << "case " << name;
         EXPECT_TRUE(result.messages.empty()) << "case " << name;
     }
 }
@@ -141,7 +131,7 @@ TEST_F(GltfDamagedTest, OnlyTheTrianglesOfBadIndicesOrPositionsAreDroppedAndTheU
             (void)triangles.build();
         const GltfLoad result = loadBytes(triangles.doc.text());
         ASSERT_TRUE(result.ok) << "case " << row.name;
-        EXPECT_EQ(drawnTriangles(result), row.triangles) << "case " << row.name;
+        EXPECT_EQ(triangleCount(result), row.triangles) << "case " << row.name;
         EXPECT_TRUE(usedPositionsFinite(result)) << "case " << row.name;
         const std::vector<std::string> dropped = messageTexts(result, 1);
         if (*row.told)
@@ -169,7 +159,7 @@ TEST_F(GltfDamagedTest, RealDamagedFilesKeepWhatCanBeDrawn)
     for (const auto& row : rows) {
         const GltfLoad result = loadFile(testdata(row.file));
         ASSERT_TRUE(result.ok) << "case " << row.file;
-        EXPECT_EQ(drawnTriangles(result), row.triangles) << "case " << row.file;
+        EXPECT_EQ(triangleCount(result), row.triangles) << "case " << row.file;
         EXPECT_TRUE(anyMentions(messageTexts(result, 1), row.told)) << "case " << row.file;
     }
 }
@@ -202,7 +192,7 @@ TEST_F(GltfDamagedTest, NegativeOffsetsAndStridesAreRefused)
     const size_t at = text.find("\"byteOffset\":0");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 14, "\"byteOffset\" : -0");
-    EXPECT_EQ(drawnTriangles(loadBytes(text)), 2u);
+    EXPECT_EQ(triangleCount(loadBytes(text)), 2u);
 }
 
 TEST_F(GltfDamagedTest, RefusalsSayWhy)
@@ -265,7 +255,7 @@ TEST_F(GltfDamagedTest, SkinsAndAnimationsTheDriverDoesNotUseDoNotStopALoad)
             const GltfLoad result = loadBytes(binary ? triangles.doc.glb() : triangles.doc.text());
             EXPECT_TRUE(result.ok) << "case " << row.name
                                    << (result.messages.empty() ? "" : ": " + result.messages[0].text);
-            EXPECT_EQ(drawnTriangles(result), 2u) << "case " << row.name;
+            EXPECT_EQ(triangleCount(result), 2u) << "case " << row.name;
         }
     }
 }

@@ -12,6 +12,7 @@
 using namespace ox;
 using ox::test::GltfDoc;
 using ox::test::GltfLoad;
+using ox::test::triangleCount;
 using json = nlohmann::json;
 
 namespace {
@@ -37,17 +38,6 @@ GltfDoc triangleDoc()
     const int i = doc.indices({0, 1, 2});
     doc.node({{"mesh", doc.mesh(json::array({GltfDoc::primitive(p, i)}))}});
     return doc;
-}
-
-size_t triangleCount(const GltfLoad& load)
-{
-    std::vector<const oxGeometry*> geometries;
-    if (load.scene())
-        ox::test::collectGeometries(load.scene(), geometries);
-    size_t count = 0;
-    for (const oxGeometry* g : geometries)
-        count += size_t(g->getIndexBuffer()->GetIndexQuantity() / 3);
-    return count;
 }
 
 bool hasMessage(const GltfLoad& load, const std::string& text)

@@ -35,6 +35,9 @@ PACKAGES=(
   flex bison
   libicu-dev libutfcpp-dev libpcre2-dev libexpat1-dev libxml2-utils libocct-modeling-algorithms-dev libocct-modeling-data-dev
   libocct-data-exchange-dev libocct-ocaf-dev
+  # OpenCASCADE's CMake targets also link fontconfig by name (-lfontconfig),
+  # which only its development package provides.
+  libfontconfig-dev
   # OpenCASCADE's CMake targets link libtbb.so and libtbbmalloc.so by path.
   libtbb-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qtdeclarative5-dev

@@ -1,5 +1,6 @@
 #include "webclient/http/oxHttpHelpers.h"
 
+#include "webclient/http/detail/oxCancelWakeups.h"
 #include "webclient/http/oxHttpMultiConnection.h"
 #include "webclient/net/oxUrl.h"
 
@@ -203,10 +204,19 @@ bool HttpHelpers::GenericCall(HttpConnection& connection, const Url& url, HttpRe
     const Parameters saved = connection.getConnectionParameters();
     if (parameters)
         connection.setConnectionParameters(*parameters);
+    connection.setCancelFlag(cancel);
     const bool done = connection.getHttpData(url, std::string(), expected, &prepareRequest, &context);
+    connection.setCancelFlag(nullptr);
     connection.setConnectionParameters(saved);
     result.setResults(connection, context);
     return done;
+}
+
+void HttpHelpers::SetCancelled(bool& cancel, bool value)
+{
+    __atomic_store_n(&cancel, value, __ATOMIC_RELEASE);
+    if (value)
+        detail::CancelWakeups::wake(&cancel);
 }
 
 bool HttpHelpers::HttpGet(HttpConnection& connection, const Url& url, HttpResult* result, const Parameters* parameters,

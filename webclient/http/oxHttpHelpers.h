@@ -91,11 +91,10 @@ public:
                                        const bool* cancel = nullptr);
 
 private:
-    // One request with its body from memory, as JSON or as given; the cancel
-    // flag aborts the transfer only with cancelAborts.
+    // One request with its body from memory, as JSON or as given.
     static bool SendBody(HttpConnection& connection, const Url& url, const char* word, int32_t method, const char* data,
                          uint64_t length, bool json, uint8_t expected, HttpResult* result, const Parameters* parameters,
-                         const Headers* extraHeaders, const bool* cancel, bool cancelAborts);
+                         const Headers* extraHeaders, const bool* cancel);
     static bool GenericCall(HttpConnection& connection, const Url& url, HttpResult& result,
                             const Parameters* parameters, const Headers* extraHeaders, HttpRequestContext& context,
                             uint8_t expected, const bool* cancel);

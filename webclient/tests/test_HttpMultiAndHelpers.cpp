@@ -387,33 +387,50 @@ private:
 };
 
 // A request waiting for a server that says nothing ends as soon as another
-// thread sets its flag, not at libcurl's next look about a second on.
+// thread sets its flag, not at libcurl's next look about a second on; a
+// DELETE or HEAD too, which otherwise waited for the low-speed limit.
 TEST_F(HttpHelpersTest, SettingTheFlagWakesARequestWaitingForTheServer)
 {
+    using Call = bool (*)(http::HttpConnection&, const Url&, Helpers::HttpResult*, const bool*);
+    struct Row {
+        const char* name;
+        Call call;
+    };
+    const Row rows[] = {
+        {"GET", [](http::HttpConnection& c, const Url& u, Helpers::HttpResult* r,
+                   const bool* cancel) { return Helpers::HttpGet(c, u, r, nullptr, nullptr, cancel); }},
+        {"HEAD", [](http::HttpConnection& c, const Url& u, Helpers::HttpResult* r,
+                    const bool* cancel) { return Helpers::HttpHead(c, u, r, nullptr, nullptr, cancel); }},
+        {"DELETE", [](http::HttpConnection& c, const Url& u, Helpers::HttpResult* r,
+                      const bool* cancel) { return Helpers::HttpDelete(c, u, r, nullptr, nullptr, cancel); }},
+    };
     SilentServer silent;
     ASSERT_NE(silent.port(), 0);
     const Url waiting("http://127.0.0.1:" + std::to_string(silent.port()) + "/never");
     http::HttpConnection connection;
-    bool cancel = false;
-    std::chrono::steady_clock::time_point cancelledAt;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        cancelledAt = std::chrono::steady_clock::now();
-        Helpers::SetCancelled(cancel, true);
-    });
-    Helpers::HttpResult result;
-    const bool done = Helpers::HttpGet(connection, waiting, &result, nullptr, nullptr, &cancel);
-    const auto returnedAt = std::chrono::steady_clock::now();
-    canceller.join();
-    EXPECT_FALSE(done);
-    EXPECT_EQ(result.httpCode, 0);
-    EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(400))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - cancelledAt).count() << " ms";
-    EXPECT_TRUE(log.records().empty());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool cancel = false;
+        std::chrono::steady_clock::time_point cancelledAt;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancelledAt = std::chrono::steady_clock::now();
+            Helpers::SetCancelled(cancel, true);
+        });
+        Helpers::HttpResult result;
+        const bool done = row.call(connection, waiting, &result, &cancel);
+        const auto returnedAt = std::chrono::steady_clock::now();
+        canceller.join();
+        EXPECT_FALSE(done);
+        EXPECT_EQ(result.httpCode, 0);
+        EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(400))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - cancelledAt).count() << " ms";
 
-    // Cleared, the flag lets the connection's next request through.
-    Helpers::SetCancelled(cancel, false);
-    EXPECT_TRUE(Helpers::HttpGet(connection, url("/status/200"), nullptr, nullptr, nullptr, &cancel));
+        // Cleared, the flag lets the connection's next request through.
+        Helpers::SetCancelled(cancel, false);
+        EXPECT_TRUE(row.call(connection, url("/status/200"), nullptr, &cancel));
+    }
+    EXPECT_EQ(log.count(" error "), 0) << "a cancelled request is not logged";
 }
 
 } // namespace

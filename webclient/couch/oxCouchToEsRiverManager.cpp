@@ -206,10 +206,7 @@ bool CouchToEsRiverManager::getIndexInfo(const std::string& indexName, std::stri
 
 void CouchToEsRiverManager::closeManager()
 {
-    {
-        oxMutexLocker locker(mShared->lock);
-        mShared->setStopping();
-    }
+    mShared->setStopping();
     for (;;) {
         std::string first;
         {
@@ -340,9 +337,12 @@ void CouchToEsRiverManager::run()
                 record.receivedChanges.clear();
                 job.pendingChanges.clear();
                 CouchSequence startSeq;
-                if (!setUpDatabaseIndexes(connection, job, parameters, startSeq, record.creationDescriptors)) {
-                    oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
-                        << "Fail to create/update index " << name;
+                if (!setUpDatabaseIndexes(connection, job, parameters, startSeq, record.creationDescriptors,
+                                          &shared.stopping)) {
+                    if (!http::HttpHelpers::IsCancelled(&shared.stopping)) {
+                        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+                            << "Fail to create/update index " << name;
+                    }
                     record.resetRequested = true;
                     continue;
                 }

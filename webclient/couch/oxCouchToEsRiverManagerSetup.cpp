@@ -21,6 +21,9 @@ namespace {
 
 using Map = oxVariant::oxVariantMapImpl;
 
+bool deleteIndex(const std::string& indexName, http::HttpConnection& connection,
+                 const elasticsearch::ESConnectionParameters& server, int timeoutMs, const bool* cancel);
+
 oxLogObject critical()
 {
     return oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr);
@@ -59,8 +62,12 @@ struct IndexSetUp {
     IndexState& state;
     CouchSequence& startSeq;
     std::map<std::string, std::string>& descriptors;
+    const bool* cancel;
     std::string mappingHash;
     std::string settingsHash;
+
+    // A close ends the set-up quietly: whatever failed did so for the cancel.
+    bool stopped() const { return http::HttpHelpers::IsCancelled(cancel); }
 
     Url url(const std::string& s1 = std::string(), const std::string& s2 = std::string()) const
     {
@@ -80,9 +87,9 @@ bool IndexSetUp::recreate()
 {
     const CouchToEsRiverManager::IndexDefinition& definition = state.definition;
     startSeq = CouchSequence(0);
-    if (!CouchToEsRiverManager::DeleteIndex(index, connection, parameters.esParameters,
-                                            parameters.timings.dropTimeoutMs)) {
-        critical() << "Fail to drop previous index " << connection.getLastErrorMsg();
+    if (!deleteIndex(index, connection, parameters.esParameters, parameters.timings.dropTimeoutMs, cancel)) {
+        if (!stopped())
+            critical() << "Fail to drop previous index " << connection.getLastErrorMsg();
         return false;
     }
     Map body;
@@ -105,13 +112,15 @@ bool IndexSetUp::recreate()
     std::string response;
     http::HttpHelpers::HttpResult result;
     result.body = &response;
-    if (!HttpPutJsonMap(connection, url(), body, &result)) {
-        critical() << "Fail to create index " << connection.getLastErrorMsg() << ", es response : " << response;
+    if (!HttpPutJsonMap(connection, url(), body, &result, cancel)) {
+        if (!stopped())
+            critical() << "Fail to create index " << connection.getLastErrorMsg() << ", es response : " << response;
         return false;
     }
     Map settings;
-    if (!HttpGetJsonMap(connection, url("_settings"), settings)) {
-        critical() << "Fail to retrieve index settings " << connection.getLastErrorMsg();
+    if (!HttpGetJsonMap(connection, url("_settings"), settings, nullptr, nullptr, cancel)) {
+        if (!stopped())
+            critical() << "Fail to retrieve index settings " << connection.getLastErrorMsg();
         return false;
     }
     const std::string descriptor = creationDescriptor(settings, index);
@@ -121,8 +130,9 @@ bool IndexSetUp::recreate()
     Map storedMeta = mapAt(body, "mappings/_doc/_meta");
     storedMeta["creationdescriptor"] = oxVariant(descriptor);
     update["_meta"] = oxVariant(storedMeta);
-    if (!HttpPutJsonMap(connection, url("_mapping", "_doc"), update)) {
-        critical() << "Fail to store creation descriptor " << connection.getLastErrorMsg();
+    if (!HttpPutJsonMap(connection, url("_mapping", "_doc"), update, nullptr, cancel)) {
+        if (!stopped())
+            critical() << "Fail to store creation descriptor " << connection.getLastErrorMsg();
         return false;
     }
     return resume();
@@ -131,8 +141,9 @@ bool IndexSetUp::recreate()
 bool IndexSetUp::resume()
 {
     Map current;
-    if (!HttpGetJsonMap(connection, url("_mapping"), current)) {
-        critical() << "Fail to retrieve mapping " << connection.getLastErrorMsg();
+    if (!HttpGetJsonMap(connection, url("_mapping"), current, nullptr, nullptr, cancel)) {
+        if (!stopped())
+            critical() << "Fail to retrieve mapping " << connection.getLastErrorMsg();
         return false;
     }
     const CouchSequence stored =
@@ -149,7 +160,9 @@ bool IndexSetUp::run()
     settingsHash = computeMapHash(definition.settings);
     Map current;
     http::HttpHelpers::HttpResult result;
-    const bool got = HttpGetJsonMap(connection, url("_mapping"), current, &result);
+    const bool got = HttpGetJsonMap(connection, url("_mapping"), current, &result, nullptr, cancel);
+    if (stopped())
+        return false;
     if (!got && result.httpCode != 404) {
         critical() << "Error while retrieving current index meta info " << connection.getLastErrorMsg();
         return false;
@@ -160,7 +173,10 @@ bool IndexSetUp::run()
     const Map stored = loadMappingZip(meta);
     Map settings;
     http::HttpHelpers::HttpResult settingsResult;
-    if (!HttpGetJsonMap(connection, url("_settings"), settings, &settingsResult) && settingsResult.httpCode != 404) {
+    const bool gotSettings = HttpGetJsonMap(connection, url("_settings"), settings, &settingsResult, nullptr, cancel);
+    if (stopped())
+        return false;
+    if (!gotSettings && settingsResult.httpCode != 404) {
         critical() << "Error while retrieving current index settings " << connection.getLastErrorMsg();
         return false;
     }
@@ -198,7 +214,10 @@ bool IndexSetUp::run()
     difference["_meta"] = oxVariant(newMeta);
     startSeq = CouchSequence(0);
     riverDebug() << dbName << " => update idx '" << index << "' with mapping " << compact(difference);
-    if (!HttpPutJsonMap(connection, url("_mapping", "_doc"), difference)) {
+    if (!HttpPutJsonMap(connection, url("_mapping", "_doc"), difference, nullptr, cancel)) {
+        // A cancelled extension says nothing of the index: it is not dropped for it.
+        if (stopped())
+            return false;
         oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
             << "Fail to update mapping ! " << connection.getLastErrorMsg();
         return recreate();
@@ -219,12 +238,12 @@ std::string creationDescriptor(const Map& settings, const std::string& indexName
 
 bool setUpDatabaseIndexes(http::HttpConnection& connection, DatabaseJob& job,
                           const CouchToEsRiverManager::Parameters& parameters, CouchSequence& startSeq,
-                          std::map<std::string, std::string>& descriptors)
+                          std::map<std::string, std::string>& descriptors, const bool* cancel)
 {
     // Unknown until the first index tells where it stands.
     startSeq = CouchSequence();
     for (auto& [name, state] : job.indexes) {
-        IndexSetUp setUp{connection, parameters, job.dbName, name, state, startSeq, descriptors, {}, {}};
+        IndexSetUp setUp{connection, parameters, job.dbName, name, state, startSeq, descriptors, cancel, {}, {}};
         if (!setUp.run())
             return false;
     }
@@ -236,10 +255,20 @@ bool setUpDatabaseIndexes(http::HttpConnection& connection, DatabaseJob& job,
 bool CouchToEsRiverManager::DeleteIndex(const std::string& indexName, http::HttpConnection& connection,
                                         const elasticsearch::ESConnectionParameters& server, int timeoutMs)
 {
+    return deleteIndex(indexName, connection, server, timeoutMs, nullptr);
+}
+
+namespace {
+
+bool deleteIndex(const std::string& indexName, http::HttpConnection& connection,
+                 const elasticsearch::ESConnectionParameters& server, int timeoutMs, const bool* cancel)
+{
     std::string response;
     http::HttpHelpers::HttpResult result;
     result.body = &response;
-    (void)http::HttpHelpers::HttpDelete(connection, server.toUrl(indexName, {}), &result);
+    (void)http::HttpHelpers::HttpDelete(connection, server.toUrl(indexName, {}), &result, nullptr, nullptr, cancel);
+    if (http::HttpHelpers::IsCancelled(cancel))
+        return false;
     if (result.httpCode != 200 && result.httpCode != 404) {
         critical() << "Cannot delete index: " << result.httpCode << " " << response << " "
                    << connection.getLastErrorMsg();
@@ -250,7 +279,9 @@ bool CouchToEsRiverManager::DeleteIndex(const std::string& indexName, http::Http
     oxTimer timer;
     for (;;) {
         http::HttpHelpers::HttpResult head;
-        (void)http::HttpHelpers::HttpHead(connection, server.toUrl(indexName, {}), &head);
+        (void)http::HttpHelpers::HttpHead(connection, server.toUrl(indexName, {}), &head, nullptr, nullptr, cancel);
+        if (http::HttpHelpers::IsCancelled(cancel))
+            return false;
         if (head.httpCode == 404)
             return true;
         if (head.httpCode != 200) {
@@ -264,6 +295,8 @@ bool CouchToEsRiverManager::DeleteIndex(const std::string& indexName, http::Http
         oxThread::msleep(100);
     }
 }
+
+} // namespace
 
 bool CouchToEsRiverManager::GetIndexList(http::HttpConnection& connection,
                                          const elasticsearch::ESConnectionParameters& server,

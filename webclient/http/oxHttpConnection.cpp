@@ -1,5 +1,6 @@
 #include "webclient/http/oxHttpConnection.h"
 
+#include "webclient/http/detail/oxCancelWakeups.h"
 #include "webclient/http/detail/oxHttpSecretMask.h"
 #include "webclient/http/detail/oxHttpState.h"
 #include "webclient/http/oxHttpProxyFinder.h"
@@ -19,6 +20,11 @@ struct HttpConnectionPrivate {
     HttpConnection::ConnectionParameters parameters;
     std::list<std::string> commonHeaders;
     CURL* easy = nullptr;
+    // The easy handle runs on a multi handle of its own, which keeps its open
+    // connections between requests and which a cancel can wake.
+    CURLM* multi = nullptr;
+    // The request's cancel flag, for the one request that runs.
+    const bool* cancel = nullptr;
     curl_slist* headerList = nullptr;
     // One more than libcurl's error size, so the text is always terminated.
     char errorBuffer[CURL_ERROR_SIZE + 1] = {};
@@ -33,6 +39,9 @@ struct HttpConnectionPrivate {
 
     void dropHandle()
     {
+        if (multi)
+            curl_multi_cleanup(multi);
+        multi = nullptr;
         if (easy)
             curl_easy_cleanup(easy);
         easy = nullptr;
@@ -147,6 +156,67 @@ int resetRequestCallbacks(CURL* easy)
     return result;
 }
 
+bool isCancelled(const bool* cancel)
+{
+    return cancel && __atomic_load_n(cancel, __ATOMIC_ACQUIRE);
+}
+
+CURLcode multiFailure(CURLMcode code)
+{
+    return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+}
+
+// What curl_easy_perform does, on the connection's multi handle: libcurl's
+// own wait looks at a cancel only at its next progress call, about once a
+// second while the server says nothing, where setting the flag through
+// HttpHelpers::SetCancelled wakes this wait at once. A flag set otherwise is
+// still seen within a second.
+CURLcode performTransfer(HttpConnectionPrivate& state)
+{
+    if (!state.multi)
+        state.multi = curl_multi_init();
+    if (!state.multi)
+        return CURLE_FAILED_INIT;
+    if (const CURLMcode added = curl_multi_add_handle(state.multi, state.easy); added != CURLM_OK)
+        return multiFailure(added);
+    // Listed before the flag is first read: a cancel set from here on wakes
+    // the wait, one set before is seen by the read.
+    detail::CancelWakeups::add(state.cancel, state.multi);
+    CURLcode result = CURLE_OK;
+    for (bool done = false; !done;) {
+        if (isCancelled(state.cancel)) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        int running = 0;
+        if (const CURLMcode performed = curl_multi_perform(state.multi, &running); performed != CURLM_OK) {
+            result = multiFailure(performed);
+            break;
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(state.multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == state.easy) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        if (running == 0) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        // libcurl shortens the wait to its own next time-out.
+        if (const CURLMcode polled = curl_multi_poll(state.multi, nullptr, 0, 1000, nullptr); polled != CURLM_OK) {
+            result = multiFailure(polled);
+            break;
+        }
+    }
+    detail::CancelWakeups::remove(state.cancel, state.multi);
+    curl_multi_remove_handle(state.multi, state.easy);
+    return result;
+}
+
 enum class TransferOutcome { Success, Failure, Retry };
 
 TransferOutcome transfer(HttpConnectionPrivate& state, const std::string& encodedUrl,
@@ -189,7 +259,7 @@ TransferOutcome transfer(HttpConnectionPrivate& state, const std::string& encode
 
     state.inRequest = true;
     oxTimer timer;
-    state.curlResult = curl_easy_perform(state.easy);
+    state.curlResult = performTransfer(state);
     const int64_t elapsedMs = timer.getElapsedMs();
     state.inRequest = false;
 
@@ -343,6 +413,11 @@ bool HttpConnection::isLastCallUnableToVerifyPeer() const
 void HttpConnection::clearConnection()
 {
     mPrivate->dropHandle();
+}
+
+void HttpConnection::setCancelFlag(const bool* cancel)
+{
+    mPrivate->cancel = cancel;
 }
 
 const Url& HttpConnection::getLastUrl() const

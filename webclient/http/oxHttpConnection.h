@@ -84,7 +84,10 @@ public:
 private:
     friend class HttpConnectionPool;
     friend class HttpConnectionLocker;
+    friend class HttpHelpers;
     const Url& getLastUrl() const;
+    // The flag that ends the requests from now on; null for none.
+    void setCancelFlag(const bool* cancel);
 
     std::unique_ptr<HttpConnectionPrivate> mPrivate;
     bool mCountConnects;

@@ -1,5 +1,6 @@
 #include "webclient/http/oxHttpHelpers.h"
 
+#include "webclient/http/detail/oxCancelWakeups.h"
 #include "webclient/http/oxHttpMultiConnection.h"
 #include "webclient/net/oxUrl.h"
 
@@ -203,10 +204,19 @@ bool HttpHelpers::GenericCall(HttpConnection& connection, const Url& url, HttpRe
     const Parameters saved = connection.getConnectionParameters();
     if (parameters)
         connection.setConnectionParameters(*parameters);
+    connection.setCancelFlag(cancel);
     const bool done = connection.getHttpData(url, std::string(), expected, &prepareRequest, &context);
+    connection.setCancelFlag(nullptr);
     connection.setConnectionParameters(saved);
     result.setResults(connection, context);
     return done;
+}
+
+void HttpHelpers::SetCancelled(bool& cancel, bool value)
+{
+    __atomic_store_n(&cancel, value, __ATOMIC_RELEASE);
+    if (value)
+        detail::CancelWakeups::wake(&cancel);
 }
 
 bool HttpHelpers::HttpGet(HttpConnection& connection, const Url& url, HttpResult* result, const Parameters* parameters,
@@ -258,8 +268,7 @@ bool HttpHelpers::HttpGetJson(HttpConnection& connection, const Url& url, std::s
 
 bool HttpHelpers::SendBody(HttpConnection& connection, const Url& url, const char* word, int32_t method,
                            const char* data, uint64_t length, bool json, uint8_t expected, HttpResult* result,
-                           const Parameters* parameters, const Headers* extraHeaders, const bool* cancel,
-                           bool cancelAborts)
+                           const Parameters* parameters, const Headers* extraHeaders, const bool* cancel)
 {
     return run(
         connection, result, word,
@@ -269,8 +278,7 @@ bool HttpHelpers::SendBody(HttpConnection& connection, const Url& url, const cha
             context.data = data;
             context.length = length;
             context.bodyIsJson = json;
-            return GenericCall(connection, url, target, parameters, extraHeaders, context, expected,
-                               cancelAborts ? cancel : nullptr);
+            return GenericCall(connection, url, target, parameters, extraHeaders, context, expected, cancel);
         },
         cancel);
 }
@@ -280,7 +288,7 @@ bool HttpHelpers::HttpPut(HttpConnection& connection, const Url& url, const std:
                           const bool* cancel)
 {
     return SendBody(connection, url, "PUT", int32_t(HelperMethod::Put), body.data(), body.size(), false, expected,
-                    result, parameters, extraHeaders, cancel, true);
+                    result, parameters, extraHeaders, cancel);
 }
 
 bool HttpHelpers::HttpPutJson(HttpConnection& connection, const Url& url, const char* data, uint64_t length,
@@ -288,7 +296,7 @@ bool HttpHelpers::HttpPutJson(HttpConnection& connection, const Url& url, const 
                               const Headers* extraHeaders, const bool* cancel)
 {
     return SendBody(connection, url, "PUT", int32_t(HelperMethod::Put), data, length, true, expected, result,
-                    parameters, extraHeaders, cancel, true);
+                    parameters, extraHeaders, cancel);
 }
 
 bool HttpHelpers::HttpPost(HttpConnection& connection, const Url& url, const std::string& body, uint8_t expected,
@@ -303,7 +311,7 @@ bool HttpHelpers::HttpPost(const char* data, uint64_t length, HttpConnection& co
                            const Headers* extraHeaders, const bool* cancel)
 {
     return SendBody(connection, url, "POST", int32_t(HelperMethod::Post), data, length, false, expected, result,
-                    parameters, extraHeaders, cancel, true);
+                    parameters, extraHeaders, cancel);
 }
 
 bool HttpHelpers::HttpPostJson(HttpConnection& connection, const Url& url, const char* data, uint64_t length,
@@ -311,22 +319,24 @@ bool HttpHelpers::HttpPostJson(HttpConnection& connection, const Url& url, const
                                const Headers* extraHeaders, const bool* cancel)
 {
     return SendBody(connection, url, "POST", int32_t(HelperMethod::Post), data, length, true, expected, result,
-                    parameters, extraHeaders, cancel, true);
+                    parameters, extraHeaders, cancel);
 }
 
-// DELETE and HEAD use the cancel flag only to keep a failure out of the log.
+// A DELETE or HEAD that waits for its answer ends on the cancel flag like the
+// others: a caller closing down is not held up by one, and a DELETE cut off
+// leaves it open whether the server went through with it.
 bool HttpHelpers::HttpDelete(HttpConnection& connection, const Url& url, HttpResult* result,
                              const Parameters* parameters, const Headers* extraHeaders, const bool* cancel)
 {
     return SendBody(connection, url, "DELETE", int32_t(HelperMethod::Delete), nullptr, 0, false, 200, result,
-                    parameters, extraHeaders, cancel, false);
+                    parameters, extraHeaders, cancel);
 }
 
 bool HttpHelpers::HttpHead(HttpConnection& connection, const Url& url, HttpResult* result, const Parameters* parameters,
                            const Headers* extraHeaders, const bool* cancel)
 {
     return SendBody(connection, url, "HEAD", int32_t(HelperMethod::Head), nullptr, 0, false, 200, result, parameters,
-                    extraHeaders, cancel, false);
+                    extraHeaders, cancel);
 }
 
 } // namespace ox::http

@@ -44,9 +44,13 @@ public:
     using Headers = std::list<std::string>;
 
     // A cancel flag may be set by another thread while its request runs, so it
-    // is always read atomically; that thread stores it atomically too
-    // (std::atomic_ref), and the transfer stops at its next progress call.
+    // is always read atomically; that thread stores it atomically too.
     static bool IsCancelled(const bool* cancel) { return cancel && __atomic_load_n(cancel, __ATOMIC_ACQUIRE); }
+    // Stores the flag; setting it also wakes every request waiting on it, so
+    // that each ends at once. A flag stored otherwise (std::atomic_ref) ends
+    // a request only at its next progress call, about a second later while
+    // the server sends nothing.
+    static void SetCancelled(bool& cancel, bool value);
 
     [[nodiscard]] static bool HttpGet(HttpConnection& connection, const Url& url, HttpResult* result = nullptr,
                                       const Parameters* parameters = nullptr, const Headers* extraHeaders = nullptr,
@@ -87,11 +91,10 @@ public:
                                        const bool* cancel = nullptr);
 
 private:
-    // One request with its body from memory, as JSON or as given; the cancel
-    // flag aborts the transfer only with cancelAborts.
+    // One request with its body from memory, as JSON or as given.
     static bool SendBody(HttpConnection& connection, const Url& url, const char* word, int32_t method, const char* data,
                          uint64_t length, bool json, uint8_t expected, HttpResult* result, const Parameters* parameters,
-                         const Headers* extraHeaders, const bool* cancel, bool cancelAborts);
+                         const Headers* extraHeaders, const bool* cancel);
     static bool GenericCall(HttpConnection& connection, const Url& url, HttpResult& result,
                             const Parameters* parameters, const Headers* extraHeaders, HttpRequestContext& context,
                             uint8_t expected, const bool* cancel);

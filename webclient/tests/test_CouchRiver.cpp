@@ -321,11 +321,11 @@ TEST_F(CouchRiver, IndexDeletedBehindTheBackIsRecreated)
     river.closeManager();
 }
 
-// Neither a worker's request nor the manager's health check holds a close
-// up: each ends with its cancel flag, whatever the server does. libcurl looks
-// at the flag about once a second while a request waits for the server, so a
-// close takes that second and the join; without the flag it waited for the
-// request's own limit of 45 s.
+// No request of the river holds a close up, whatever the server does: the
+// workers' writes, the manager's health check and its set-up of an index,
+// which runs under the manager's lock, each end as their cancel flag is set.
+// Without the flags a close waited for the request's own limit of 45 s, and
+// with libcurl alone watching a flag it took about a second.
 TEST_F(CouchRiver, ClosingDuringAHeldRequestReturnsAtOnce)
 {
     struct Row {
@@ -337,6 +337,9 @@ TEST_F(CouchRiver, ClosingDuringAHeldRequestReturnsAtOnce)
         {"bulk upload", "/_doc/_bulk", 30},
         {"refresh", "/_refresh", 30},
         {"health check", "/_cluster/health/", 30},
+        {"health check's HEAD", "HEAD /idx", 30},
+        {"set-up reading the mapping", "/idx/_mapping", 30},
+        {"set-up reading the settings", "/idx/_settings", 30},
     };
     bulk(range(0, 20), "v1");
     for (const Row& row : rows) {
@@ -348,7 +351,7 @@ TEST_F(CouchRiver, ClosingDuringAHeldRequestReturnsAtOnce)
         const auto start = std::chrono::steady_clock::now();
         river.reset();
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, std::chrono::seconds(3))
+        EXPECT_LT(took, std::chrono::seconds(1))
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         es.holdRequests("");
     }

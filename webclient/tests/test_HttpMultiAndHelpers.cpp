@@ -7,13 +7,19 @@
 
 #include "system/testsupport/oxTestMemoryDevice.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -347,6 +353,84 @@ TEST_F(HttpHelpersTest, CancelAbortsAtTheNextPieceSilently)
     cancel = true;
     EXPECT_FALSE(Helpers::HttpGet(connection, url("/slow?pieces=40&delay=50"), nullptr, nullptr, nullptr, &cancel));
     EXPECT_TRUE(log.records().empty());
+}
+
+// A server that takes connections and never answers: the kernel accepts them
+// into the backlog of a socket nobody accepts from.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        mSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (mSocket < 0 || ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(mSocket, 4) != 0 || ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        mPort = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (mSocket >= 0)
+            ::close(mSocket);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    uint16_t port() const { return mPort; }
+
+private:
+    int mSocket = -1;
+    uint16_t mPort = 0;
+};
+
+// A request waiting for a server that says nothing ends as soon as another
+// thread sets its flag, not at libcurl's next look about a second on; a
+// DELETE or HEAD too, which otherwise waited for the low-speed limit.
+TEST_F(HttpHelpersTest, SettingTheFlagWakesARequestWaitingForTheServer)
+{
+    using Call = bool (*)(http::HttpConnection&, const Url&, Helpers::HttpResult*, const bool*);
+    struct Row {
+        const char* name;
+        Call call;
+    };
+    const Row rows[] = {
+        {"GET", [](http::HttpConnection& c, const Url& u, Helpers::HttpResult* r,
+                   const bool* cancel) { return Helpers::HttpGet(c, u, r, nullptr, nullptr, cancel); }},
+        {"HEAD", [](http::HttpConnection& c, const Url& u, Helpers::HttpResult* r,
+                    const bool* cancel) { return Helpers::HttpHead(c, u, r, nullptr, nullptr, cancel); }},
+        {"DELETE", [](http::HttpConnection& c, const Url& u, Helpers::HttpResult* r,
+                      const bool* cancel) { return Helpers::HttpDelete(c, u, r, nullptr, nullptr, cancel); }},
+    };
+    SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    const Url waiting("http://127.0.0.1:" + std::to_string(silent.port()) + "/never");
+    http::HttpConnection connection;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool cancel = false;
+        std::chrono::steady_clock::time_point cancelledAt;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancelledAt = std::chrono::steady_clock::now();
+            Helpers::SetCancelled(cancel, true);
+        });
+        Helpers::HttpResult result;
+        const bool done = row.call(connection, waiting, &result, &cancel);
+        const auto returnedAt = std::chrono::steady_clock::now();
+        canceller.join();
+        EXPECT_FALSE(done);
+        EXPECT_EQ(result.httpCode, 0);
+        EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(400))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - cancelledAt).count() << " ms";
+
+        // Cleared, the flag lets the connection's next request through.
+        Helpers::SetCancelled(cancel, false);
+        EXPECT_TRUE(row.call(connection, url("/status/200"), nullptr, &cancel));
+    }
+    EXPECT_EQ(log.count(" error "), 0) << "a cancelled request is not logged";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "webclient/couch/oxCouchJson.h"
 #include "webclient/couch/oxCouchToEsRiverManager.h"
 #include "webclient/http/oxHttpConnection.h"
+#include "webclient/http/oxHttpHelpers.h"
 #include "webclient/testsupport/oxTestEsServer.h"
 #include "webclient/testsupport/oxTestHttpStart.h"
 
@@ -11,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,14 +51,14 @@ protected:
     }
 
     // One set-up of database "db" with these definitions; the start sequence, or -1 on failure.
-    int64_t setUp(const std::vector<River::IndexDefinition>& definitions)
+    int64_t setUp(const std::vector<River::IndexDefinition>& definitions, const bool* cancel = nullptr)
     {
         ox::couch::DatabaseJob job;
         job.dbName = definitions.empty() ? "db" : definitions.front().dbName;
         for (const River::IndexDefinition& definition : definitions)
             job.indexes[definition.indexName].definition = definition;
         ox::couch::CouchSequence start;
-        if (!ox::couch::setUpDatabaseIndexes(connection, job, parameters, start, descriptors))
+        if (!ox::couch::setUpDatabaseIndexes(connection, job, parameters, start, descriptors, cancel))
             return -1;
         for (const auto& [name, state] : job.indexes)
             states[name] = uint64_t(state.lastRefreshSeq.number());
@@ -196,6 +199,40 @@ TEST_F(RiverSetup, DeleteAndListIndexes)
     EXPECT_TRUE(River::DeleteIndex("one", connection, parameters.esParameters, 1000));
     EXPECT_FALSE(es.hasIndex("one"));
     EXPECT_EQ(log.count("drop index one"), 1);
+}
+
+// A mapping extension that fails is answered by re-creating the index; one
+// that a close cancelled says nothing of the index, which must stay as it
+// is, and the set-up ends without a word.
+TEST_F(RiverSetup, ACancelledMappingExtensionKeepsTheIndex)
+{
+    River::IndexDefinition definition = baseDefinition("idx");
+    ASSERT_EQ(setUp({definition}), 0);
+    storeRefreshSeq("idx", 120);
+    definition.mapping =
+        setupJson(R"({"dynamic":false,"properties":{"name":{"type":"keyword"},"size":{"type":"long"}}})");
+    es.clearRequests();
+    log.clear();
+    es.holdRequests("/idx/_mapping/_doc");
+    bool cancel = false;
+    std::thread canceller([&] {
+        for (int i = 0; i < 1000 && es.heldRequests() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ox::http::HttpHelpers::SetCancelled(cancel, true);
+    });
+    const int64_t start = setUp({definition}, &cancel);
+    canceller.join();
+    es.holdRequests("");
+    EXPECT_EQ(start, -1);
+    for (const auto& record : log.records()) {
+        if (record.type == ox::oxLogType::WARNING || record.type == ox::oxLogType::CRITICAL)
+            ADD_FAILURE() << record.text;
+    }
+    EXPECT_EQ(countRequests("PUT /idx/_mapping/_doc"), 1) << "the extension was held, then cancelled";
+    EXPECT_EQ(countRequests("DELETE /idx"), 0);
+    EXPECT_EQ(countRequests("PUT /idx"), 0);
+    EXPECT_TRUE(es.hasIndex("idx"));
+    EXPECT_NE(es.metaJson("idx").find("\"lastrefreshseq\":120"), std::string::npos) << es.metaJson("idx");
 }
 
 } // namespace

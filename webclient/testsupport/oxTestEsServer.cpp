@@ -30,7 +30,7 @@ struct oxTestEsServer::State {
     int failingBulks = 0;
     std::vector<std::string> searchBodies;
     uint64_t counter = 0;
-    // Requests whose path holds this wait, unanswered, until released or stopped.
+    // Requests whose "METHOD /path" holds this wait, unanswered, until released or stopped.
     std::string heldPart;
     int heldNow = 0;
     bool stopping = false;
@@ -117,7 +117,8 @@ oxTestEsServer::oxTestEsServer() : mState(std::make_unique<State>()), mServer(st
         state.requests.push_back(req.method + " " + req.path);
         const auto held = [&] {
             const std::string& suffix = state.heldPart;
-            return !state.stopping && !suffix.empty() && req.path.find(suffix) != std::string::npos;
+            return !state.stopping && !suffix.empty() &&
+                   (req.method + " " + req.path).find(suffix) != std::string::npos;
         };
         if (held()) {
             ++state.heldNow;

@@ -51,8 +51,8 @@ public:
     void recreateBehindBack(const std::string& index);
     // Creates an index without the river's metadata.
     void createForeignIndex(const std::string& index);
-    // Requests whose path holds the text get no answer until another text
-    // (an empty one releases all) is given or the server stops.
+    // Requests whose "METHOD /path" holds the text get no answer until
+    // another text (an empty one releases all) is given or the server stops.
     void holdRequests(const std::string& pathPart);
     // Requests held at this moment.
     int heldRequests() const;

@@ -3,6 +3,7 @@
 #include "webclient/couch/detail/oxPendingChangeQueue.h"
 #include "webclient/couch/detail/oxRiverWorker.h"
 #include "webclient/couch/oxCouchToEsRiverManager.h"
+#include "webclient/http/oxHttpHelpers.h"
 
 #include "system/oxMutex.h"
 #include "system/oxTimer.h"
@@ -50,11 +51,12 @@ struct RiverShared {
     std::map<std::string, DatabaseJob> jobs;
     std::vector<std::unique_ptr<RiverWorker>> workers;
     std::atomic<bool> closing{false};
-    // Set as soon as the manager starts closing, before its indexes go: the
+    // Set as soon as the manager starts closing, before its indexes go and
+    // without the lock, which the set-up holds through its requests: the
     // manager thread's own requests read it as their cancel flag, so that a
     // request in flight cannot hold the close up.
     bool stopping = false;
-    void setStopping() { std::atomic_ref<bool>(stopping).store(true); }
+    void setStopping() { http::HttpHelpers::SetCancelled(stopping, true); }
 };
 
 } // namespace ox::couch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "webclient/http/oxHttpHelpers.h"
+
 #include "system/oxThread.h"
 
 #include <atomic>
@@ -25,7 +27,7 @@ public:
     uint64_t currentGeneration = 0;
     // Written under the lock, read by the worker without it and by the
     // requests it has in flight, which a cancel ends at once.
-    void setCancelRequested(bool value) { std::atomic_ref<bool>(mCancelRequested).store(value); }
+    void setCancelRequested(bool value) { http::HttpHelpers::SetCancelled(mCancelRequested, value); }
     bool isCancelRequested() const { return __atomic_load_n(&mCancelRequested, __ATOMIC_ACQUIRE); }
     const bool* cancelFlag() const { return &mCancelRequested; }
     std::atomic<bool> quitRequested{false};

@@ -52,6 +52,7 @@ struct Functions {
     decltype(&curl_multi_info_read) multiInfoRead = nullptr;
     decltype(&curl_multi_wait) multiWait = nullptr;
     decltype(&curl_multi_poll) multiPoll = nullptr;
+    decltype(&curl_multi_wakeup) multiWakeup = nullptr;
     decltype(&curl_slist_append) slistAppend = nullptr;
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 };
@@ -82,8 +83,8 @@ Functions openLibrary()
         resolve(module, "curl_multi_remove_handle", f.multiRemoveHandle) &&
         resolve(module, "curl_multi_perform", f.multiPerform) &&
         resolve(module, "curl_multi_info_read", f.multiInfoRead) && resolve(module, "curl_multi_wait", f.multiWait) &&
-        resolve(module, "curl_multi_poll", f.multiPoll) && resolve(module, "curl_slist_append", f.slistAppend) &&
-        resolve(module, "curl_slist_free_all", f.slistFreeAll);
+        resolve(module, "curl_multi_poll", f.multiPoll) && resolve(module, "curl_multi_wakeup", f.multiWakeup) &&
+        resolve(module, "curl_slist_append", f.slistAppend) && resolve(module, "curl_slist_free_all", f.slistFreeAll);
     if (complete)
         return f;
     if (module && !why)
@@ -240,6 +241,11 @@ CURLMcode curl_multi_wait(CURLM* multi, curl_waitfd extra[], unsigned count, int
 CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra[], unsigned count, int timeoutMs, int* ready)
 {
     return curl().multiPoll ? curl().multiPoll(multi, extra, count, timeoutMs, ready) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_wakeup(CURLM* multi)
+{
+    return curl().multiWakeup ? curl().multiWakeup(multi) : CURLM_BAD_HANDLE;
 }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* text)

@@ -346,18 +346,22 @@ protected:
             mBookedLoads[info.key] = mWalks;
     }
 
+    // A resource that no request of this kind can free (a texture, whose
+    // image only the GPU requests handle) keeps its memory: booked as freed,
+    // the count would fall under the budget while its data stayed.
     bool addDeleteRequest(const oxRequestInfo& info, RequestList& requests)
     {
         oxSharedInfos& infos = *info.infos;
         if (!(infos.flags & oxSharedInfos::SEEN) || !isResident(infos))
             return false;
+        oxRequestInterfaceForDynamicResource* request = Policy::Delete(info.key, this, *infos.handler);
+        if (!request)
+            return false;
+        request->editSchedulingPolicy().setPolicies(oxRequestInterface::EP_FINALIZE_FIRST,
+                                                    oxRequestInterface::TP_WORKER_THREAD);
+        requests.push_back(request);
         infos.flags &= ~ResidentFlag();
         mCurrentMemory -= getMemory(infos.handler.get());
-        if (oxRequestInterfaceForDynamicResource* request = Policy::Delete(info.key, this, *infos.handler)) {
-            request->editSchedulingPolicy().setPolicies(oxRequestInterface::EP_FINALIZE_FIRST,
-                                                        oxRequestInterface::TP_WORKER_THREAD);
-            requests.push_back(request);
-        }
         return true;
     }
 

@@ -373,8 +373,7 @@ protected:
 };
 
 // Boxes whose buffers were saved to a scene file, so that their data can be
-// read back: all four are drawn once, then only the first one under a CPU
-// budget of one and a half boxes.
+// read back, under a CPU budget of one and a half boxes.
 TEST_F(SwCPUBudget, WhatLeavesTheViewIsFreedDownToTheBudget)
 {
     oxDMRenderer& renderer = mApplication.renderer();
@@ -428,11 +427,18 @@ TEST_F(SwCPUBudget, WhatLeavesTheViewIsFreedDownToTheBudget)
     ASSERT_TRUE(framesUntil([&] { return client->getResourceQuantity() == 2 * boxes.size(); }));
     EXPECT_EQ(client->getCurrentMemory(), residentBytes());
 
-    // The frame publishes the new visible set; the budget's change walks it.
-    renderer.getSceneGraphAnalyzer().editVisibleSet() = {boxes[0]};
-    frame();
+    // A budget too small for what is shown frees nothing; once three boxes
+    // are hidden, as the analyser hides them, they leave memory.
     const int64_t budget = boxBytes(boxes[0]) * 3 / 2;
     renderer.setupResourceController(uint64_t(budget), uint64_t(1) << 40);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(residentBytes(), 4 * boxBytes(boxes[0])) << "what is shown stays";
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        boxes[i]->setCullingMode(1);
+        boxes[i]->setDirty(1, true, false);
+    }
+    renderer.getSceneGraphAnalyzer().editVisibleSet() = {boxes[0]};
     EXPECT_TRUE(framesUntil([&] {
         return residentBytes() <= budget && !renderer.getResourceController()->isWorking();
     })) << residentBytes()

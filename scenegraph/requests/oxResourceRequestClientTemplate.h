@@ -45,7 +45,12 @@ namespace ox {
 // and may say which flag books a resource as resident (kResidentFlag, the GPU
 // flag by default) and whether a booked load that left its resource absent is
 // asked for again at the next walk (kRecheckBookedLoads, false by default: a
-// GPU client hears of such loads from its requests instead).
+// GPU client hears of such loads from its requests instead), and whether a
+// walk that a change started is followed by one more at the next frame
+// (kWalkAfterChange, false by default). The producers refill their visible
+// sets while the frame draws, after this client walked them: the walk of the
+// frame that hid a part still sees it, and without a later change nothing
+// would walk the sets that leave it out.
 // The registries live in the base and are guarded by its client lock; the
 // main thread only try-locks it and skips a frame rather than wait.
 template <class Policy>
@@ -61,6 +66,13 @@ class oxResourceRequestClientTemplate : public oxCoreResourceRequestInterface {
     {
         if constexpr (requires { Policy::kRecheckBookedLoads; })
             return Policy::kRecheckBookedLoads;
+        else
+            return false;
+    }
+    static constexpr bool WalkAfterChange()
+    {
+        if constexpr (requires { Policy::kWalkAfterChange; })
+            return Policy::kWalkAfterChange;
         else
             return false;
     }
@@ -157,7 +169,7 @@ public:
             for (oxVisibleSetProducer* producer : mProducers)
                 producer->editVisibleSet().clear();
             mAccumulatedFlags &= ~kPurgeFlag;
-        } else if ((flags & kGatherFlags) || mRenderables.empty() || mGatherPending) {
+        } else if ((flags & kGatherFlags) || mRenderables.empty() || mGatherPending || mWalkAfterChange) {
             // A cut gathering goes on at the next frame even when it was the
             // empty registry, not a flag, that started it.
             mGatherPending = true;
@@ -171,6 +183,8 @@ public:
             }
             mAccumulatedFlags &= ~flags;
             mGatherPending = false;
+            if constexpr (WalkAfterChange())
+                mWalkAfterChange = (flags & kGatherFlags) != 0;
             ++mWalks;
             if constexpr (RecheckBookedLoads())
                 recheckBookedLoads();
@@ -346,18 +360,22 @@ protected:
             mBookedLoads[info.key] = mWalks;
     }
 
+    // A resource that no request of this kind can free (a texture, whose
+    // image only the GPU requests handle) keeps its memory: booked as freed,
+    // the count would fall under the budget while its data stayed.
     bool addDeleteRequest(const oxRequestInfo& info, RequestList& requests)
     {
         oxSharedInfos& infos = *info.infos;
         if (!(infos.flags & oxSharedInfos::SEEN) || !isResident(infos))
             return false;
+        oxRequestInterfaceForDynamicResource* request = Policy::Delete(info.key, this, *infos.handler);
+        if (!request)
+            return false;
+        request->editSchedulingPolicy().setPolicies(oxRequestInterface::EP_FINALIZE_FIRST,
+                                                    oxRequestInterface::TP_WORKER_THREAD);
+        requests.push_back(request);
         infos.flags &= ~ResidentFlag();
         mCurrentMemory -= getMemory(infos.handler.get());
-        if (oxRequestInterfaceForDynamicResource* request = Policy::Delete(info.key, this, *infos.handler)) {
-            request->editSchedulingPolicy().setPolicies(oxRequestInterface::EP_FINALIZE_FIRST,
-                                                        oxRequestInterface::TP_WORKER_THREAD);
-            requests.push_back(request);
-        }
         return true;
     }
 
@@ -539,6 +557,7 @@ private:
     std::vector<Group> mGroups;
     std::atomic<uint32_t> mAccumulatedFlags{0};
     bool mGatherPending = false;
+    bool mWalkAfterChange = false;
     int64_t mMaxMemory;
     int64_t mCurrentMemory = 0;
     Clock mClock;

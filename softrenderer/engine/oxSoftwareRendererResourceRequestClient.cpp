@@ -7,10 +7,10 @@ namespace ox {
 namespace {
 
 oxRequestInterfaceForDynamicResource* reported(oxRequestInterfaceForDynamicResource* request, uint64_t id,
-                                               const char* what)
+                                               const char* what, oxLogType type = oxLogType::WARNING)
 {
     if (!request && oxLog::msInstance)
-        oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
+        oxLogObject(type, "", oxLog::msInstance, nullptr)
             << "No CPU " << what << " request can be built for resource " << std::to_string(id);
     return request;
 }
@@ -26,7 +26,11 @@ oxRequestInterfaceForDynamicResource* oxCPUMemoryPolicy::Load(uint64_t id, oxRes
 oxRequestInterfaceForDynamicResource* oxCPUMemoryPolicy::Delete(uint64_t id, oxResourceRequestClientInterface* client,
                                                                 const oxDynamicLoadingResourceHandler& handler)
 {
-    return reported(oxDynamicLoadingResource::CreateCPUDeleteRequest(id, client, handler), id, "delete");
+    // A texture has none (its image goes with the GPU requests): it stays
+    // counted and is asked for at every walk over the budget, so its record
+    // is not a warning.
+    return reported(oxDynamicLoadingResource::CreateCPUDeleteRequest(id, client, handler), id, "delete",
+                    oxLogType::DEBUG);
 }
 
 oxRequestInterfaceForDynamicResource* oxCPUMemoryPolicy::DeleteNow(oxDynamicLoadingResource* resource,

@@ -13,6 +13,9 @@ struct OX_SOFTWARERENDERER_API oxCPUMemoryPolicy {
     static constexpr int64_t kDefaultBudget = 2097152000; // 2000 MiB
     static constexpr uint32_t kResidentFlag = oxCoreResourceRequestInterface::oxSharedInfos::CPU_RESIDENT;
     static constexpr bool kRecheckBookedLoads = true;
+    // The scene-update pass publishes its visible set while the frame draws:
+    // a part hidden or shown again is seen by the walk of the frame after.
+    static constexpr bool kWalkAfterChange = true;
 
     static int64_t Size(const oxDynamicLoadingResource& resource) { return int64_t(resource.getCPUSize()); }
     static int64_t Size(const oxDynamicLoadingResourceHandler& handler) { return int64_t(handler.getCPUSize()); }

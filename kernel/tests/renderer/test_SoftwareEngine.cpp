@@ -20,7 +20,10 @@
 #include "scenegraph/meshalgo/oxStandardMesh.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/requests/oxResourceController.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/testsupport/oxTestRecordWriter.h"
+#include "scenegraph/testsupport/oxTestStreamFiles.h"
 #include "softrenderer/effects/oxSoftwareRendererPassAccumulateFrames.h"
 #include "softrenderer/effects/oxSoftwareRendererPassBlendWithGhost.h"
 #include "softrenderer/effects/oxSoftwareRendererPassComputeLighting.h"
@@ -29,6 +32,7 @@
 #include "softrenderer/engine/oxSoftwareRendererPassInitDrawBuffers.h"
 #include "softrenderer/engine/oxSoftwareRendererPassRasterization.h"
 #include "softrenderer/engine/oxSoftwareRendererPassSwapGhostBuffers.h"
+#include "softrenderer/engine/oxSoftwareRendererResourceRequestClient.h"
 #include "softrenderer/engine/oxSoftwareRenderingContext.h"
 #include "softrenderer/lines/oxSoftwareRendererPassLineRasterization.h"
 
@@ -37,9 +41,12 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -347,6 +354,100 @@ TEST_F(SwEngineScene, AFailedThumbnailIsReadyNullAndNeverPublished)
         manager.updateController(nullptr);
     EXPECT_TRUE(published.empty());
     EXPECT_TRUE(manager.getPixmap(id).isNull());
+}
+
+// With the scene graph's request builders registered, as the viewer's start
+// registers them.
+class SwCPUBudget : public SwEngineScene {
+protected:
+    void SetUp() override
+    {
+        ox::initializeOxSceneGraph();
+        SwEngineScene::SetUp();
+    }
+    void TearDown() override
+    {
+        SwEngineScene::TearDown();
+        ox::terminateOxSceneGraph();
+    }
+};
+
+// Boxes whose buffers were saved to a scene file, so that their data can be
+// read back, under a CPU budget of one and a half boxes.
+TEST_F(SwCPUBudget, WhatLeavesTheViewIsFreedDownToTheBudget)
+{
+    oxDMRenderer& renderer = mApplication.renderer();
+    ox::oxAttributes layout;
+    layout.SetPositionChannels(3);
+    layout.SetNormalChannels(3);
+    ox::oxStandardMesh builder(layout, false, nullptr);
+    std::vector<ox::oxGeometry*> boxes;
+    std::vector<ox::oxRttiInterface*> buffers;
+    for (int i = 0; i < 4; ++i) {
+        ox::oxGeometry* added = builder.Box(0.5f, 0.5f, 0.5f);
+        added->editLocalTransform(true).SetTranslate(SwEngineV3(float(i) - 1.5f, 0.0f, 0.0f));
+        auto* md = new RendererMetaData;
+        md->setInstanceId(oxDMInstanceId(uint32_t(10 + i)));
+        added->setMetadata(md);
+        renderer.addAssembly(added);
+        ASSERT_TRUE(mManager->registerInstance(added, oxDMInstanceId(uint32_t(10 + i))));
+        boxes.push_back(added);
+        buffers.push_back(added->getVertexBuffer());
+        buffers.push_back(added->getIndexBuffer());
+    }
+    ASSERT_TRUE(ox::test::saveStreamFile(mFolder.filePath(QStringLiteral("boxes.veb")).toStdString(), buffers,
+                                         ox::test::kV630));
+    ASSERT_FALSE(boxes[0]->getVertexBuffer()->getResourceFilePath().empty()) << "the data can be read back";
+    renderer.getScene()->UpdateGS(true);
+    auto* client = dynamic_cast<ox::oxSoftwareRendererResourceRequestClient*>(renderer.getResourceRequestClient());
+    ASSERT_NE(client, nullptr);
+    const auto boxBytes = [](const ox::oxGeometry* b) {
+        return int64_t(b->getVertexBuffer()->getCPUSize()) + b->getIndexBuffer()->getCPUSize();
+    };
+    const auto residentBytes = [&] {
+        int64_t sum = 0;
+        for (const ox::oxGeometry* b : boxes) {
+            if (b->getVertexBuffer()->isCPUResident())
+                sum += b->getVertexBuffer()->getCPUSize();
+            if (b->getIndexBuffer()->isCPUResident())
+                sum += b->getIndexBuffer()->getCPUSize();
+        }
+        return sum;
+    };
+    const auto framesUntil = [&](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+
+    renderer.getSceneGraphAnalyzer().editVisibleSet().assign(boxes.begin(), boxes.end());
+    ASSERT_TRUE(framesUntil([&] { return client->getResourceQuantity() == 2 * boxes.size(); }));
+    EXPECT_EQ(client->getCurrentMemory(), residentBytes());
+
+    // A budget too small for what is shown frees nothing; once three boxes
+    // are hidden, as the analyser hides them, they leave memory.
+    const int64_t budget = boxBytes(boxes[0]) * 3 / 2;
+    renderer.setupResourceController(uint64_t(budget), uint64_t(1) << 40);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(residentBytes(), 4 * boxBytes(boxes[0])) << "what is shown stays";
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        boxes[i]->setCullingMode(1);
+        boxes[i]->setDirty(1, true, false);
+    }
+    renderer.getSceneGraphAnalyzer().editVisibleSet() = {boxes[0]};
+    EXPECT_TRUE(framesUntil([&] {
+        return residentBytes() <= budget && !renderer.getResourceController()->isWorking();
+    })) << residentBytes()
+        << " bytes in memory for a budget of " << budget;
+    EXPECT_LE(client->getCurrentMemory(), budget);
+    EXPECT_EQ(client->getCurrentMemory(), residentBytes()) << "the client counts what is in memory";
+    EXPECT_TRUE(boxes[0]->getVertexBuffer()->isCPUResident() && boxes[0]->getIndexBuffer()->isCPUResident())
+        << "the box in view stays";
+    EXPECT_EQ(mApplication.renderer().getHierarchyUpdater()->getNoInstances(), 1u);
 }
 
 } // namespace

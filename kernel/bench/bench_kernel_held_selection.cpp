@@ -12,7 +12,9 @@
 // The anchor, in the same run and on the same scene, is the loop with a
 // whole frame asked for at every tick, as the pulse asked before it could
 // draw the highlight alone ("full_cpu_pct", "full_frames_per_s"); "vs_full"
-// = ours / the anchor's. Medians of 3 runs of each. Run under
+// = ours / the anchor's; "cpu_ms/frame" and "full_cpu_ms/frame" the
+// processor time of one frame each way, "highlight_only" the share of our
+// frames that drew the highlight alone. Medians of 3 runs of each. Run under
 // xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless the
 // environment sets it.
 #include "kernel/bench/kydBenchRendererWorld.h"
@@ -255,6 +257,16 @@ void BM_HeldSelection(benchmark::State& state)
     state.counters["full_cpu_pct"] = median(full);
     state.counters["full_frames_per_s"] = median(fullFrames);
     state.counters["vs_full"] = median(full) > 0.0 ? median(ours) / median(full) : 0.0;
+    // What one frame costs each way: on a loaded machine neither loop keeps
+    // to its frame rate, and the time per second is then the machine's.
+    const auto perFrame = [](const std::vector<double>& cpu, const std::vector<double>& frames) {
+        std::vector<double> out;
+        for (std::size_t i = 0; i < cpu.size() && i < frames.size(); ++i)
+            out.push_back(frames[i] > 0.0 ? 10.0 * cpu[i] / frames[i] : 0.0);
+        return median(out);
+    };
+    state.counters["cpu_ms/frame"] = perFrame(ours, oursFrames);
+    state.counters["full_cpu_ms/frame"] = perFrame(full, fullFrames);
 }
 
 } // namespace

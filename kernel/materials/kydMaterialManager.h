@@ -197,6 +197,11 @@ public:
     // selected, unless the computer saves its battery.
     void updateController(ox::oxGenericRenderingContext* context) override;
     void clearController() override {}
+    // The pulse asks for a frame at most this often (25 a second): its
+    // brightest channel moves by at most 0.5 x 0.05 x 2 pi / 1024 of full
+    // scale a millisecond, under 1.6 of 255 steps between two such frames,
+    // where the 15 ms frame timer would draw 66 frames a second for it.
+    static constexpr int64_t kPulseFrameInterval = 40;
     // Writes the slot of id (kept until the table exists) and marks the table
     // for the next frame's upload; id 0 is ignored.
     void setGPUMaterial(MaterialId id, const ox::oxMaterialState* state);
@@ -267,6 +272,8 @@ private:
     uint32_t mGpuCapacity = 0;
     bool mGpuTableDirty = false;
     int32_t mPulsePhase = 0;
+    // Milliseconds since the pulse last asked for a frame, up to the interval.
+    int64_t mSincePulseFrame = kPulseFrameInterval;
     float mPulse = 0.0f;
     bool mPulseEnabled = true;
     // Made on first use, so that this header needs no material definition.

@@ -150,6 +150,10 @@ void kydMaterialManager::updateController(ox::oxGenericRenderingContext* context
     if (mGpuTable && mGpuTableDirty) {
         mGpuTable->uploadBufferToGPU();
         mGpuTableDirty = false;
+        // New shading of some material: a frame of the highlight alone would
+        // keep the old one everywhere else.
+        if (context && context->mEngine)
+            context->mEngine->requestRedraw();
     }
     const int64_t elapsed = context ? context->mElapsedTime : 0;
     mPulsePhase = int32_t((int64_t(mPulsePhase) + elapsed) & 0x3FF);
@@ -159,14 +163,26 @@ void kydMaterialManager::updateController(ox::oxGenericRenderingContext* context
     highlight->setEmissive(Wm4::ColorRGB(0.5f, 0.5f, 0.5f) * mPulse);
     highlight->setDiffuse(HighlightColor() * (0.5f * mPulse + 0.5f));
 
-    if (!mApplication || mApplication->getSelection().isEmpty())
+    mSincePulseFrame = std::min<int64_t>(mSincePulseFrame + std::max<int64_t>(elapsed, 0), kPulseFrameInterval);
+    if (!mApplication || mApplication->getSelection().isEmpty()) {
+        // A new selection shows its pulse from its first frame on.
+        mSincePulseFrame = kPulseFrameInterval;
         return;
+    }
     oxDMRenderer* renderer = mApplication->getDMRenderer();
     if (renderer && renderer->isPowerSavingOn())
         return;
     ox::oxEngineInterface* engine = context ? context->mEngine : nullptr;
-    if (engine && engine->getScene())
+    if (!engine || !engine->getScene() || mSincePulseFrame < kPulseFrameInterval)
+        return;
+    mSincePulseFrame = 0;
+    // The deferred engine redraws the highlight alone over the last frame
+    // when nothing else changed; the software engine (no table) draws its
+    // frames whole, from the change mark.
+    if (mNoGpuTable)
         engine->getScene()->setDirty(0x200, false, false);
+    else
+        engine->requestHighlightRedraw();
 }
 
 } // namespace kyd

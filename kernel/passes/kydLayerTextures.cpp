@@ -2,6 +2,7 @@
 
 #include "rendering/batching/oxBatchContexts.h"
 #include "rendering/batching/oxBatchRenderContext.h"
+#include "rendering/passes/oxPassTextures.h"
 
 #include <GL/glew.h>
 
@@ -29,6 +30,13 @@ ox::TextureDescriptor OpaqueDepthDescription(int32_t width, int32_t height)
 {
     return ox::TextureDescriptor(ox::TM_DYNAMIC, width, height, true, GL_TEXTURE_2D, GL_DEPTH_COMPONENT24,
                                  GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST, 0);
+}
+
+ox::TextureDescriptor KeptPictureDescription(int32_t width, int32_t height)
+{
+    ox::TextureDescriptor description = ox::outTextureDescriptor(width, height);
+    description.mode = ox::TM_STATIC;
+    return description;
 }
 
 bool FrameHasGhosts(const ox::oxBatchContexts* ghostBatches)

@@ -24,6 +24,10 @@ ox::TextureDescriptor GBufferDepthDescription(ox::TextureMode mode, int32_t widt
 // The copy of the opaque depth, "DepthOpaque".
 ox::TextureDescriptor OpaqueDepthDescription(int32_t width, int32_t height);
 
+// The copy of the view's last whole picture, "KeptPicture": the frame's
+// 8-bit RGBA picture, kept from frame to frame.
+ox::TextureDescriptor KeptPictureDescription(int32_t width, int32_t height);
+
 // A frame has ghosts when the ghost list's first batch in use holds an item.
 bool FrameHasGhosts(const ox::oxBatchContexts* ghostBatches);
 

@@ -13,6 +13,14 @@ inline constexpr const char* kCapturePipeName = "capturePipe";
 
 inline constexpr const char* kOpaqueBatchesName = "Batches0";
 inline constexpr const char* kGhostBatchesName = "Batches1";
+// The selected items of the opaque list, and whether the lists are those of
+// the frame before.
+inline constexpr const char* kHighlightBatchesName = "HighlightBatches";
+inline constexpr const char* kBatchesUnchangedName = "BatchesUnchanged";
+// What a frame of the highlight alone redraws (kydHighlightRegion), and the
+// copy of the last whole frame's picture it is drawn over.
+inline constexpr const char* kHighlightRegionName = "HighlightRegion";
+inline constexpr const char* kKeptPictureName = "KeptPicture";
 
 inline constexpr const char* kOpaqueTextureName = "TexOpaque";
 inline constexpr const char* kGhostTextureName = "TexGhost";

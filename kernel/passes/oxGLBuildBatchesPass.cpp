@@ -4,6 +4,7 @@
 #include "kernel/materials/MaterialId.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/passes/BatchRenderContext.h"
+#include "kernel/passes/kydPipelineNames.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
@@ -74,11 +75,11 @@ oxGLBuildBatchesPass::oxGLBuildBatchesPass(oxDMIApplication* application)
 
 oxGLBuildBatchesPass::~oxGLBuildBatchesPass()
 {
-    for (List& list : mLists) {
-        for (ox::oxBatchRenderContext* batch : list.batches.mBatches)
+    for (List* list : {&mLists[0], &mLists[1], &mHighlight}) {
+        for (ox::oxBatchRenderContext* batch : list->batches.mBatches)
             delete batch;
-        list.batches.mBatches.clear();
-        list.batches.mUsed = 0;
+        list->batches.mBatches.clear();
+        list->batches.mUsed = 0;
     }
 }
 
@@ -87,6 +88,10 @@ void oxGLBuildBatchesPass::setShaderBaseName(int list, const std::string& name)
     OX_ASSERT(list >= 0 && list < kListCount);
     mLists[std::size_t(list)].shaderBaseName = name;
     mLists[std::size_t(list)].tableShaderName = name + "Material";
+    if (list == 0) {
+        mHighlight.shaderBaseName = name;
+        mHighlight.tableShaderName = name + "Material";
+    }
 }
 
 const std::string& oxGLBuildBatchesPass::getShaderBaseName(int list) const
@@ -107,6 +112,9 @@ void oxGLBuildBatchesPass::inOutVariableResolution(ox::oxGenericPassPipelineComp
     for (int u = 0; u < kListCount; ++u)
         ox::oxGenericPassPipeline::DeclareOutputVariable(kNames[u], "oxBatchContexts", &mLists[std::size_t(u)].batches,
                                                          context);
+    ox::oxGenericPassPipeline::DeclareOutputVariable(kHighlightBatchesName, "oxBatchContexts", &mHighlight.batches,
+                                                     context);
+    ox::oxGenericPassPipeline::DeclareOutputVariable(kBatchesUnchangedName, "bool", &mUnchanged, context);
     ox::oxGenericPassPipeline::ResolveInputVariable(ox::pipelinevar::kVisibleSet, ox::pipelinevar::kVisibleSetType,
                                                     reinterpret_cast<void**>(&mVisibleSet), context, false);
 }
@@ -134,8 +142,11 @@ void oxGLBuildBatchesPass::run()
 {
     mNonRenderable = 0;
     collectCutPlanes();
+    for (int f = 0; f < kListCount; ++f)
+        mPreviousItems[std::size_t(f)].swap(mLists[std::size_t(f)].items);
     for (List& list : mLists)
         list.items.clear();
+    mHighlight.items.clear();
 
     const oxDMRenderer::VisibleSpace space = mRenderer ? mRenderer->getVisibleSpace() : oxDMRenderer::NormalSpace;
     const bool ghostSpaces = space == oxDMRenderer::NormalSpace || space == oxDMRenderer::HiddenSpace;
@@ -163,18 +174,29 @@ void oxGLBuildBatchesPass::run()
                 mLists[1].items.push_back({key, materialId, item});
             else
                 mLists[0].items.push_back({key, md->isSelected() ? 0 : materialId, item});
+            if (md->isSelected() && !mLists[0].items.empty() && mLists[0].items.back().item == item)
+                mHighlight.items.push_back(mLists[0].items.back());
         }
+    }
+    // Compared before the sort: the visible set comes in the same order for
+    // the same scene and view.
+    mUnchanged = true;
+    for (int f = 0; f < kListCount; ++f) {
+        const std::vector<BatchItem>& now = mLists[std::size_t(f)].items;
+        const std::vector<BatchItem>& before = mPreviousItems[std::size_t(f)];
+        mUnchanged = mUnchanged && now.size() == before.size() &&
+                     (now.empty() || std::memcmp(now.data(), before.data(), now.size() * sizeof(BatchItem)) == 0);
     }
 
     mCutPlaneSet.collect(mCutPlanes);
     ox::oxShaderMgr* shaders = mCurrentContext ? mCurrentContext->mShaderMgr : nullptr;
     for (int f = 0; f < kListCount; ++f)
-        buildList(f, shaders);
+        buildList(mLists[std::size_t(f)], f, shaders);
+    buildList(mHighlight, 0, shaders);
 }
 
-void oxGLBuildBatchesPass::buildList(int index, ox::oxShaderMgr* shaders)
+void oxGLBuildBatchesPass::buildList(List& list, int index, ox::oxShaderMgr* shaders)
 {
-    List& list = mLists[std::size_t(index)];
     ox::oxBatchContexts& out = list.batches;
     out.mUsed = 0;
     if (!mTableMode)

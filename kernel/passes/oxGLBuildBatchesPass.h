@@ -66,6 +66,12 @@ public:
     int getNonRenderableCount() const override { return mNonRenderable; }
 
     const ox::oxBatchContexts& getBatches(int list) const;
+    // The selected items of the opaque list, batched as there
+    // ("HighlightBatches"): what a frame of the highlight alone draws.
+    const ox::oxBatchContexts& getHighlightBatches() const { return mHighlight.batches; }
+    // Whether the last run found the very items, material ids and ghosts of
+    // the run before ("BatchesUnchanged").
+    bool areBatchesUnchanged() const { return mUnchanged; }
     const CutPlaneUniformSet& getCutPlaneUniformSet() const { return mCutPlaneSet; }
     // The planes of the last run that found the cut-plane flag, by ascending id.
     const std::vector<ox::oxCutPlane*>& getCutPlanes() const { return mCutPlanes; }
@@ -82,12 +88,17 @@ private:
     };
 
     void collectCutPlanes();
-    void buildList(int index, ox::oxShaderMgr* shaders);
+    // variantList picks the programs' defines (0 opaque, 1 ghost).
+    void buildList(List& list, int variantList, ox::oxShaderMgr* shaders);
     const MaterialUniformLocations* locationsFor(const ox::oxShader* shader);
 
     oxDMIApplication* mApplication;
     oxDMRenderer* mRenderer;
     std::array<List, kListCount> mLists;
+    List mHighlight;
+    // The items of the previous run, to tell a frame that draws the same.
+    std::array<std::vector<BatchItem>, kListCount> mPreviousItems;
+    bool mUnchanged = false;
     ox::oxSpatial* mCutPlaneRoot = nullptr;
     std::vector<ox::oxCutPlane*> mCutPlanes;
     std::vector<ox::oxPointer<ox::oxCutPlane>> mCutPlaneRefs;

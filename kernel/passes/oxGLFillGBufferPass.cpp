@@ -1,6 +1,8 @@
 #include "kernel/passes/oxGLFillGBufferPass.h"
 
 #include "kernel/passes/kydBatchData.h"
+#include "kernel/passes/kydLayerTextures.h"
+#include "kernel/passes/kydPipelineNames.h"
 #include "kernel/renderer/RendererMetaData.h"
 
 #include "rendering/batching/oxBatchContexts.h"
@@ -10,16 +12,28 @@
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
+#include "rendering/targets/TextureManager.h"
 
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/nodes/oxRenderableSpatial.h"
 #include "scenegraph/states/oxMaterialState.h"
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace kyd {
 
 namespace {
+
+// How far from a pixel whose shade changes the passes after the fill may
+// carry the change: the anti-aliasing's search and the edge test's
+// neighbours together stay within it.
+constexpr int32_t kHighlightReach = 16;
 
 // Taken under the name the creation pass published it with, and left
 // published for the passes after this one.
@@ -67,6 +81,22 @@ void oxGLFillGBufferPass::inOutVariableResolution(ox::oxGenericPassPipelineCompi
     Pipeline::ResolveInputVariable("CleanGBuffer", "bool", reinterpret_cast<void**>(&mCleanGBuffer), context, true);
     if (!mGhostLayer)
         Pipeline::DeclareOutputVariable("FillGBufferisOpaqueItems", "bool", &mOpaqueItems, context);
+    mHighlightBatches = nullptr;
+    mBatchesUnchanged = nullptr;
+    mGhostBatches = nullptr;
+    mKept.valid = false;
+    // Only the main pipeline's opaque fill keeps its G-buffer; a pipeline
+    // without these variables fills whole every frame.
+    if (!mGhostLayer && mBatchListName == kOpaqueBatchesName) {
+        Pipeline::ResolveInputVariable(kHighlightBatchesName, "oxBatchContexts",
+                                       reinterpret_cast<void**>(&mHighlightBatches), context, true);
+        Pipeline::ResolveInputVariable(kBatchesUnchangedName, "bool", reinterpret_cast<void**>(&mBatchesUnchanged),
+                                       context, true);
+        Pipeline::ResolveInputVariable(kGhostBatchesName, "oxBatchContexts", reinterpret_cast<void**>(&mGhostBatches),
+                                       context, true);
+        mRegion = kydHighlightRegion();
+        Pipeline::DeclareOutputVariable(kHighlightRegionName, "kydHighlightRegion", &mRegion, context);
+    }
     Pipeline::ResolveInputVariable("RequestedMaterialState", "oxMaterialState*",
                                    reinterpret_cast<void**>(&mRequestedMaterial), context, true);
     Pipeline::ResolveInputVariable("RequestedTextureState", "oxTextureState*",
@@ -127,6 +157,107 @@ void oxGLFillGBufferPass::findSurfaceRectangle(ox::oxOpenGLPassRenderingContext&
     }
 }
 
+oxGLFillGBufferPass::KeptFill oxGLFillGBufferPass::describeFill(const ox::oxOpenGLPassRenderingContext& context) const
+{
+    KeptFill fill;
+    fill.valid = true;
+    if (const ox::oxCamera* camera = context.getCamera()) {
+        std::memcpy(fill.viewProjection.data(), static_cast<const float*>(camera->getViewProjection()),
+                    sizeof(fill.viewProjection));
+        std::memcpy(fill.view.data(), static_cast<const float*>(camera->getView()), sizeof(fill.view));
+    }
+    fill.viewport = {context.getViewportOrigin().X(), context.getViewportOrigin().Y(), context.getViewportWidth(),
+                     context.getViewportHeight()};
+    for (std::size_t i = 0; i < 3; ++i)
+        fill.targets[i] = mFrameBuffer->getBoundTexture(i).getTextureId();
+    fill.targets[3] = mFrameBuffer->getBoundDepthTexture().getTextureId();
+    fill.clearColour = context.getClearColor();
+    fill.wireframe = context.mWireframe;
+    fill.backFaceCulling = context.mBackFaceCulling;
+    return fill;
+}
+
+bool oxGLFillGBufferPass::SameFill(const KeptFill& a, const KeptFill& b)
+{
+    return a.valid && b.valid && a.viewProjection == b.viewProjection && a.view == b.view &&
+           a.viewport == b.viewport && a.targets == b.targets && a.clearColour == b.clearColour &&
+           a.wireframe == b.wireframe && a.backFaceCulling == b.backFaceCulling;
+}
+
+bool oxGLFillGBufferPass::keepsGBuffer(const ox::oxOpenGLPassRenderingContext& context, bool clean) const
+{
+    // Ghosts draw into the same G-buffer after this pass: with one in the
+    // frame, what this pass filled is gone by the next.
+    if (mGhostLayer || !context.mHighlightOnly || !clean || context.mKeepSurfaceDraws || !mHighlightBatches ||
+        !mBatchesUnchanged || !*mBatchesUnchanged || FrameHasGhosts(mGhostBatches) ||
+        !SameFill(mKept, describeFill(context)) || mRegion.keptPicture == 0 || !context.mTextureMgr)
+        return false;
+    // The picture of the last whole frame, still there.
+    const ox::TextureReference kept = context.mTextureMgr->tryRequestNamedTexture(
+        kKeptPictureName, KeptPictureDescription(context.getViewportWidth(), context.getViewportHeight()));
+    return kept.isValid() && kept.getTextureId() == mRegion.keptPicture;
+}
+
+void oxGLFillGBufferPass::findHighlightRectangle(const ox::oxOpenGLPassRenderingContext& context, int32_t& x0,
+                                                 int32_t& y0, int32_t& x1, int32_t& y1) const
+{
+    const int32_t width = context.getViewportWidth();
+    const int32_t height = context.getViewportHeight();
+    const ox::oxCamera* camera = context.getCamera();
+    x0 = width;
+    y0 = height;
+    x1 = 0;
+    y1 = 0;
+    if (!camera) {
+        x0 = y0 = 0;
+        x1 = width;
+        y1 = height;
+        return;
+    }
+    // Row vectors, as the programs take the matrix.
+    const Wm4::Matrix4<float>& m = camera->getViewProjection();
+    float minX = 1.0f;
+    float minY = 1.0f;
+    float maxX = -1.0f;
+    float maxY = -1.0f;
+    for (uint64_t b = 0; b < mHighlightBatches->mUsed && b < mHighlightBatches->mBatches.size(); ++b) {
+        const ox::oxBatchRenderContext* batch = mHighlightBatches->mBatches[b];
+        if (!batch)
+            continue;
+        for (const ox::oxRenderableSpatial* item : batch->mObjects) {
+            const ox::oxBoundingVolume& bound = item->getWorldBound();
+            const Wm4::Vector3<float> centre = bound.getCenter();
+            const float r = bound.getRadius();
+            for (int corner = 0; corner < 8; ++corner) {
+                const float p[3] = {centre.X() + ((corner & 1) ? r : -r), centre.Y() + ((corner & 2) ? r : -r),
+                                    centre.Z() + ((corner & 4) ? r : -r)};
+                float clip[4];
+                for (int j = 0; j < 4; ++j)
+                    clip[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
+                if (clip[3] <= 1e-6f || !(r >= 0.0f)) {
+                    x0 = y0 = 0;
+                    x1 = width;
+                    y1 = height;
+                    return;
+                }
+                minX = std::min(minX, clip[0] / clip[3]);
+                maxX = std::max(maxX, clip[0] / clip[3]);
+                minY = std::min(minY, clip[1] / clip[3]);
+                maxY = std::max(maxY, clip[1] / clip[3]);
+            }
+        }
+    }
+    if (minX > maxX || minY > maxY)
+        return;
+    const auto toPixel = [](float ndc, int32_t size) {
+        return int32_t(std::floor((std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * float(size)));
+    };
+    x0 = toPixel(minX, width);
+    y0 = toPixel(minY, height);
+    x1 = std::min(width, toPixel(maxX, width) + 1);
+    y1 = std::min(height, toPixel(maxY, height) + 1);
+}
+
 void oxGLFillGBufferPass::run()
 {
     ox::oxOpenGLPassRenderingContext* context = mCurrentContext;
@@ -137,6 +268,7 @@ void oxGLFillGBufferPass::run()
     if (!mGhostLayer) {
         context->mSceneDepthEmpty = false;
         context->mSurfaceRectangleKnown = false;
+        mRegion.active = false;
     }
     if (!mBatches || !mFrameBuffer->getDescriptor().getDepthDescriptor())
         return;
@@ -167,6 +299,60 @@ void oxGLFillGBufferPass::run()
     if (mGhostLayer)
         context->mSurfaceRectangleKnown = false;
     mFrameBuffer->beginCapture(false, 0);
+    if (keepsGBuffer(*context, clean)) {
+        // The selected items again, over their own depth: every fragment a
+        // whole fill would have kept passes, with the same values but the
+        // highlight's.
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        kydBatchData data(mHighlight.get());
+        for (uint64_t i = 0; i < mHighlightBatches->mUsed && i < mHighlightBatches->mBatches.size(); ++i)
+            if (ox::oxBatchRenderContext* batch = mHighlightBatches->mBatches[i])
+                batch->draw(context, &PreDraw, nullptr, &data);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        // Only the pixels near the highlight change: the anti-aliasing and
+        // the edges read a few pixels around each one. The passes after
+        // this one draw inside the scissor, wide enough for what the pixels
+        // that change read; the picture keeper takes those pixels and keeps
+        // the rest of the last whole frame's picture. Its pass lifts the
+        // scissor.
+        int32_t x0 = 0;
+        int32_t y0 = 0;
+        int32_t x1 = 0;
+        int32_t y1 = 0;
+        findHighlightRectangle(*context, x0, y0, x1, y1);
+        const int32_t width = context->getViewportWidth();
+        const int32_t height = context->getViewportHeight();
+        const auto grown = [&](int32_t margin, int32_t& gx0, int32_t& gy0, int32_t& gx1, int32_t& gy1) {
+            gx0 = std::max(0, x0 - margin);
+            gy0 = std::max(0, y0 - margin);
+            gx1 = std::min(width, x1 + margin);
+            gy1 = std::min(height, y1 + margin);
+        };
+        int32_t cx0 = 0;
+        int32_t cy0 = 0;
+        int32_t cx1 = 0;
+        int32_t cy1 = 0;
+        grown(kHighlightReach, cx0, cy0, cx1, cy1);
+        mRegion.active = true;
+        mRegion.x = cx0;
+        mRegion.y = cy0;
+        mRegion.width = std::max(0, cx1 - cx0);
+        mRegion.height = std::max(0, cy1 - cy0);
+        grown(2 * kHighlightReach, cx0, cy0, cx1, cy1);
+        const Wm4::Vector2<int>& origin = context->getViewportOrigin();
+        glScissor(origin.X() + cx0, origin.Y() + cy0, std::max(0, cx1 - cx0), std::max(0, cy1 - cy0));
+        glEnable(GL_SCISSOR_TEST);
+        context->mSceneDepthEmpty = mKept.sceneDepthEmpty;
+        context->mSurfaceRectangleKnown = mKept.surfaceRectangleKnown;
+        context->mSurfaceRectangle = mKept.surfaceRectangle;
+        ++mHighlightOnlyFrames;
+        mFrameBuffer->endCapture();
+        if (context->mWireframe)
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        return;
+    }
     if (clean) {
         if (!mGhostLayer) {
             const GLfloat farthest = 1.0f;
@@ -194,6 +380,14 @@ void oxGLFillGBufferPass::run()
             batch->draw(context, &PreDraw, nullptr, &data);
     if (!mGhostLayer && drawsItems)
         findSurfaceRectangle(*context);
+    if (!mGhostLayer && mHighlightBatches) {
+        mKept = describeFill(*context);
+        // A fill over a kept G-buffer is no whole fill to keep.
+        mKept.valid = clean;
+        mKept.sceneDepthEmpty = context->mSceneDepthEmpty;
+        mKept.surfaceRectangleKnown = context->mSurfaceRectangleKnown;
+        mKept.surfaceRectangle = context->mSurfaceRectangle;
+    }
 
     mFrameBuffer->endCapture();
     if (context->mWireframe)

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "kernel/kydKernelApi.h"
+#include "kernel/passes/kydHighlightRegion.h"
 
 #include "rendering/passes/oxOpenGLPass.h"
 
+#include "rendering/device/oxSurfaceRectangle.h"
+
+#include "platform/wm4/Wm4ColorRGBA.h"
 #include "scenegraph/core/oxPointer.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace ox {
@@ -25,6 +31,11 @@ namespace kyd {
 // lighting passes read what this pass wrote. The opaque fill clears the
 // G-buffer first; the ghost fill keeps the opaque depth, so that ghosts
 // behind opaque surfaces fail the depth test, and clears only the colours.
+// In a frame that only the highlight's pulse asked for, the opaque fill
+// keeps the G-buffer of the last frame it filled whole, when that frame drew
+// the very same (items, view, targets, no ghosts), and draws the selected
+// items again over it: the passes after it then light the same G-buffer a
+// full fill would have made.
 class KYD_KERNEL_API oxGLFillGBufferPass : public ox::oxOpenGLPass {
 public:
     // highlight: the material of selected items drawn outside the material
@@ -40,6 +51,9 @@ public:
     const std::string& getBatchListName() const { return mBatchListName; }
     bool isGhostLayer() const { return mGhostLayer; }
     ox::FrameBufferObject* getFBO() const { return mFrameBuffer.get(); }
+    // Frames drawn since construction with the selected items alone over the
+    // kept G-buffer.
+    uint64_t getHighlightOnlyFrames() const { return mHighlightOnlyFrames; }
 
     // The per-item callback of batches drawn without the material table:
     // the item's matrices and material, then the highlight for a selected item.
@@ -47,6 +61,29 @@ public:
                         ox::oxBatchData* data);
 
 private:
+    // What the last whole opaque fill drew with: a frame that finds all of
+    // it again may keep that fill's G-buffer.
+    struct KeptFill {
+        bool valid = false;
+        std::array<float, 16> viewProjection{};
+        std::array<float, 16> view{};
+        std::array<int32_t, 4> viewport{};
+        std::array<uint32_t, 4> targets{};
+        Wm4::ColorRGBA clearColour;
+        bool wireframe = false;
+        bool backFaceCulling = true;
+        bool sceneDepthEmpty = false;
+        bool surfaceRectangleKnown = false;
+        ox::oxSurfaceRectangle surfaceRectangle;
+    };
+    KeptFill describeFill(const ox::oxOpenGLPassRenderingContext& context) const;
+    static bool SameFill(const KeptFill& a, const KeptFill& b);
+    bool keepsGBuffer(const ox::oxOpenGLPassRenderingContext& context, bool clean) const;
+    // The viewport's pixels the selected items may cover, from their world
+    // bounds; the whole viewport when one reaches behind the eye.
+    void findHighlightRectangle(const ox::oxOpenGLPassRenderingContext& context, int32_t& x0, int32_t& y0,
+                                int32_t& x1, int32_t& y1) const;
+
     void describeFrameBuffer();
     // Read back from the scene depth just drawn, for the passes that draw in
     // front of its surfaces only.
@@ -54,6 +91,14 @@ private:
 
     bool* mCleanGBuffer = nullptr;
     ox::oxBatchContexts* mBatches = nullptr;
+    // The opaque fill's: the selected items, whether the lists are the
+    // previous frame's, and the ghosts, which draw into the same G-buffer.
+    ox::oxBatchContexts* mHighlightBatches = nullptr;
+    bool* mBatchesUnchanged = nullptr;
+    ox::oxBatchContexts* mGhostBatches = nullptr;
+    KeptFill mKept;
+    kydHighlightRegion mRegion;
+    uint64_t mHighlightOnlyFrames = 0;
     ox::oxMaterialState** mRequestedMaterial = nullptr;
     ox::oxTextureState** mRequestedTexture = nullptr;
     ox::oxPointer<ox::FrameBufferObject> mFrameBuffer;

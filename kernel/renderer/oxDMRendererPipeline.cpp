@@ -4,6 +4,7 @@
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/passes/BRDFPass.h"
 #include "kernel/passes/IPCOcclusionPass.h"
+#include "kernel/passes/kydKeptPicturePass.h"
 #include "kernel/passes/kydOutTextureRegisterPass.h"
 #include "kernel/passes/kydPipelineNames.h"
 #include "kernel/passes/oxCopyDepthBufferPass.h"
@@ -91,6 +92,8 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     auto* blend = new oxGLLayerBlendPass(kMainPipeName, kOpaqueTextureName, kGhostTextureName, kOpaqueDepthName,
                                          kGhostBatchesName);
     auto* overlays = new ox::ox2DPrimitivesPass(kMainPipeName);
+    // A frame of the selection's pulse alone is made from the last whole one.
+    auto* keepPicture = new kydKeptPicturePass(kMainPipeName);
 
     gbuffer->setFormat(format);
     // The fill pass clears the G-buffer at every frame that does not keep it.
@@ -123,7 +126,7 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     ox::oxGenericPassPipeline::Configuration configuration("standard", "deferred rendering");
     for (ox::oxGenericPass* pass : std::initializer_list<ox::oxGenericPass*>{
              gbuffer, mCapturePass, lightVisibility, occlusion, batches, fill, lighting, edges, keepOpaque, picking, copyDepth,
-             ghostFill, ghostLighting, blend, smoothing, overlays})
+             ghostFill, ghostLighting, blend, smoothing, overlays, keepPicture})
         if (pass)
             configuration.pushPass(pass);
     (void)pipeline->addConfiguration(configuration, false);

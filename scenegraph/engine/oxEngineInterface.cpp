@@ -314,7 +314,7 @@ void oxEngineInterface::drawOneFrame()
         mDrawCount = 0;
     const bool framesAllowed = mNbDrawAfterLastChange < 0 || mNbDrawAfterLastChange > mDrawCount;
     const bool statistics = mStatCollector && mStatCollector->getInfoLevel() != oxStatisticsCollector::NONE;
-    const bool compute = statistics || ((mRedrawRequested || framesAllowed) &&
+    const bool compute = statistics || ((mRedrawRequested || framesAllowed || mHighlightRedrawRequested) &&
                                         (mPreviousFrameConsumed || !mComputeFrameOnlyIfPreviousWasConsumed));
     if (!compute) {
         if (!mRecyclingLastDraw) {
@@ -330,12 +330,15 @@ void oxEngineInterface::drawOneFrame()
     mRecyclingLastDraw = false;
     if (!preDraw())
         return;
+    mRenderingContext->mHighlightOnly = mHighlightRedrawRequested && !mRedrawRequested && !framesAllowed;
     for (oxGenericControllerInterface* controller : mControllers)
         if (controller->isControllerEnabled())
             controller->beforeDraw(mRenderingContext);
     privateDraw();
+    mRenderingContext->mHighlightOnly = false;
     ++mDrawCount;
     mRedrawRequested = false;
+    mHighlightRedrawRequested = false;
     mPreviousFrameConsumed = false;
     postDraw();
     if (mScene)

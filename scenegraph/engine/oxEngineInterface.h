@@ -70,6 +70,12 @@ public:
     virtual bool setRenderingMode(std::string name);
     virtual void updateRenderingModes();
     virtual void requestRedraw();
+    // A frame for the selection highlight's pulse. When nothing else asks
+    // for one (no redraw request, no dirty scene, no frame still due after a
+    // change), the frame's context says so (mHighlightOnly): its pipeline
+    // may keep what the previous frame drew and draw the highlight again only.
+    void requestHighlightRedraw() { mHighlightRedrawRequested = true; }
+    [[nodiscard]] bool isHighlightRedrawRequested() const { return mHighlightRedrawRequested; }
     virtual void initializeEngine() = 0;
     // The caller owns the image; false in the base.
     [[nodiscard]] virtual bool screenShot(oxImage*& image);
@@ -251,6 +257,7 @@ private:
     bool mWireframe = false;
     bool mBackFaceCulling = true;
     bool mRedrawRequested = true;
+    bool mHighlightRedrawRequested = false;
     bool mRecyclingLastDraw = false;
     bool mIdleResourcesReleased = false;
     bool mSceneResourcesReleaseAsked = false;

@@ -25,6 +25,10 @@ public:
     int64_t mElapsedTime = 0;
     oxEngineInterface* mEngine = nullptr;
     bool mFrameFlag = false;
+    // Set by the engine for the frame it draws when only the selection
+    // highlight's pulse asked for one since the last frame (see
+    // oxEngineInterface::requestHighlightRedraw); false otherwise.
+    bool mHighlightOnly = false;
 };
 
 } // namespace ox

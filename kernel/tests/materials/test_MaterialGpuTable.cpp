@@ -11,11 +11,13 @@
 #include "scenegraph/testsupport/oxTestEngine.h"
 #include "system/oxPowerStatus.h"
 #include "system/testsupport/oxTestFullStart.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 #include <limits>
 
@@ -230,6 +232,62 @@ TEST_F(MaterialPulseOnPower, NoRedrawOnBattery)
         EXPECT_EQ((scene->getDirtinessFlags() & 0x200u) != 0, row.redraw) << "case " << row.name;
     }
     engine.setScene(nullptr);
+}
+
+// The table needs a GL context; the selection the started system.
+class GLMaterialPulse : public ox::test::oxTestGL {
+protected:
+    void SetUp() override
+    {
+        oxTestGL::SetUp();
+        mSystem = std::make_unique<ox::test::oxTestLogCapture>(ox::InitType::SystemFull);
+    }
+    void TearDown() override
+    {
+        mSystem.reset();
+        oxTestGL::TearDown();
+    }
+    std::unique_ptr<ox::test::oxTestLogCapture> mSystem;
+};
+
+TEST_F(GLMaterialPulse, ThePulseAsksForAFrameAtMostEveryFortyMilliseconds)
+{
+    test::SelectionScene model;
+    TestApplication& application = model.application();
+    const oxDMInstanceId part = model.addInstance(model.addComponent(), oxDMInstanceId(), {});
+    application.editSelection().setSelectionInstances({part}, Qt::NoModifier, false, false);
+    ASSERT_FALSE(application.getSelection().isEmpty());
+    application.renderer().setPowerStatusSource([] { return ox::oxPowerStatus{ox::oxPowerStatus::OnMains, 100}; });
+    // The software engine (no table) draws whole frames from the scene's
+    // change mark; the deferred engine is asked for a frame of the
+    // highlight alone.
+    for (const bool noGpuTable : {true, false}) {
+        SCOPED_TRACE(noGpuTable ? "scene mark" : "highlight request");
+        kydMaterialManager manager(&application, noGpuTable);
+        ox::test::oxTestEngine engine;
+        engine.setComputeFrameOnlyIfPreviousWasConsumed(false);
+        ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
+        engine.setScene(scene.get());
+        ox::oxGenericRenderingContext context;
+        context.mEngine = &engine;
+        std::vector<int> asked;
+        // Ticks of the viewer's 15 ms frame timer, the first at once.
+        for (int tick = 0; tick < 10; ++tick) {
+            context.mElapsedTime = tick == 0 ? 0 : 15;
+            scene->Clean_Flags();
+            const bool wasRequested = engine.isHighlightRedrawRequested();
+            manager.updateController(&context);
+            const bool marked = (scene->getDirtinessFlags() & 0x200u) != 0;
+            const bool requested = engine.isHighlightRedrawRequested() && !wasRequested;
+            EXPECT_EQ(marked, noGpuTable && (marked || requested)) << "one way only, at tick " << tick;
+            if (marked || requested)
+                asked.push_back(tick);
+            if (requested)
+                engine.updateEngine();
+        }
+        EXPECT_EQ(asked, (std::vector<int>{0, 3, 6, 9}));
+        engine.setScene(nullptr);
+    }
 }
 
 } // namespace

@@ -102,6 +102,7 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
         {"kyd::oxGLLayerBlendPass", kMainPipeName},
         {"ox::FX::SmoothAAPass", kMainPipeName},
         {"ox::ox2DPrimitivesPass", kMainPipeName},
+        {"kyd::kydKeptPicturePass", kMainPipeName},
     };
     ASSERT_EQ(standard->passes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -78,6 +79,53 @@ TEST_F(EngineInterface, KernelSettingComputesExactlyTwoFramesAfterAChange)
     for (int i = 0; i < 10; ++i)
         tick(true);
     EXPECT_EQ(mEngine.mDraws, 6);
+}
+
+TEST_F(EngineInterface, AHighlightRequestDrawsAFrameMarkedHighlightOnlyWhenNothingElseAsks)
+{
+    mEngine.setNbDrawAfterLastChange(2);
+    mEngine.setComputeFrameOnlyIfPreviousWasConsumed(true);
+    std::vector<bool> marks;
+    mEngine.mOnDraw = [&] { marks.push_back(mEngine.getRenderingContext()->mHighlightOnly); };
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        bool highlightOnly;
+    };
+    const std::vector<Row> rows = {
+        {"at rest", [] {}, true},
+        {"with a redraw request", [&] { mEngine.requestRedraw(); }, false},
+        {"with a dirty scene", [&] { mScene->setDirtyUp(SF_MATERIAL); }, false},
+        // The second of the two frames after a change is still due.
+        {"after a change", [&] {
+             mEngine.requestRedraw();
+             tick(true);
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int i = 0; i < 4; ++i)
+            tick(true);
+        row.before();
+        marks.clear();
+        mEngine.requestHighlightRedraw();
+        tick(true);
+        ASSERT_EQ(marks.size(), 1u) << "one frame for the request";
+        EXPECT_EQ(marks.front(), row.highlightOnly);
+        EXPECT_FALSE(mEngine.getRenderingContext()->mHighlightOnly) << "for that frame only";
+        EXPECT_FALSE(mEngine.isHighlightRedrawRequested());
+    }
+    // A frame the view has not shown yet holds the request back.
+    for (int i = 0; i < 4; ++i)
+        tick(true);
+    marks.clear();
+    mEngine.requestRedraw();
+    tick(false);
+    mEngine.requestHighlightRedraw();
+    tick(false);
+    EXPECT_EQ(marks.size(), 1u);
+    EXPECT_TRUE(mEngine.isHighlightRedrawRequested());
 }
 
 TEST_F(EngineInterface, UnconsumedFrameBlocksTheNextUnlessAllowed)

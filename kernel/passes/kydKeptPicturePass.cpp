@@ -1,0 +1,94 @@
+#include "kernel/passes/kydKeptPicturePass.h"
+
+#include "kernel/passes/kydHighlightRegion.h"
+#include "kernel/passes/kydLayerTextures.h"
+#include "kernel/passes/kydPipelineNames.h"
+
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/passes/oxPassTextures.h"
+#include "rendering/targets/TextureManager.h"
+
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+
+#include <GL/glew.h>
+
+namespace kyd {
+
+kydKeptPicturePass::kydKeptPicturePass(const std::string& applicationName) : oxOpenGLPass(applicationName) {}
+
+kydKeptPicturePass::~kydKeptPicturePass()
+{
+    // Deleted only with a context: the pipeline goes before the renderer.
+    if (glDeleteFramebuffers && (mReadFrameBuffer || mDrawFrameBuffer)) {
+        glDeleteFramebuffers(1, &mReadFrameBuffer);
+        glDeleteFramebuffers(1, &mDrawFrameBuffer);
+    }
+}
+
+void kydKeptPicturePass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context)
+{
+    ox::oxGenericPassPipeline::ResolveInputVariable(kHighlightRegionName, "kydHighlightRegion",
+                                                    reinterpret_cast<void**>(&mRegion), context, true);
+}
+
+void kydKeptPicturePass::copy(uint32_t from, uint32_t to, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!mReadFrameBuffer)
+        glGenFramebuffers(1, &mReadFrameBuffer);
+    if (!mDrawFrameBuffer)
+        glGenFramebuffers(1, &mDrawFrameBuffer);
+    GLint read = 0;
+    GLint draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mReadFrameBuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mDrawFrameBuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to, 0);
+    glBlitFramebuffer(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Detached again: the pool may drop either texture before the next copy.
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+}
+
+void kydKeptPicturePass::run()
+{
+    // The fill's scissor ends here, whatever comes of the copy.
+    glDisable(GL_SCISSOR_TEST);
+    ox::oxOpenGLPassRenderingContext* context = mCurrentContext;
+    if (!mRegion)
+        return;
+    const bool highlightOnly = mRegion->active;
+    mRegion->active = false;
+    mRegion->keptPicture = 0;
+    if (!context || !context->mTextureMgr || !glBlitFramebuffer)
+        return;
+    ox::TextureManager& pool = *context->mTextureMgr;
+    const int32_t width = context->getViewportWidth();
+    const int32_t height = context->getViewportHeight();
+    const ox::TextureReference picture =
+        pool.tryRequestNamedTexture(ox::kOutTextureName, ox::outTextureDescriptor(width, height));
+    if (!picture.isValid() || picture.getTextureId() == 0)
+        return;
+    ox::TextureReference kept = pool.tryRequestNamedTexture(kKeptPictureName, KeptPictureDescription(width, height));
+    if (!kept.isValid() || kept.getTextureId() == 0) {
+        // A frame of the highlight alone is only drawn over a kept picture.
+        if (highlightOnly)
+            return;
+        kept = pool.requestTexture(KeptPictureDescription(width, height));
+        if (!kept.isValid() || kept.getTextureId() == 0)
+            return;
+        pool.lockTextureWithName(kept, kKeptPictureName);
+    }
+    if (highlightOnly) {
+        copy(picture.getTextureId(), kept.getTextureId(), mRegion->x, mRegion->y, mRegion->width, mRegion->height);
+        copy(kept.getTextureId(), picture.getTextureId(), 0, 0, width, height);
+    } else {
+        copy(picture.getTextureId(), kept.getTextureId(), 0, 0, width, height);
+    }
+    mRegion->keptPicture = kept.getTextureId();
+}
+
+} // namespace kyd

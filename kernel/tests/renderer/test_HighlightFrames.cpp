@@ -1,0 +1,167 @@
+#include "kydDeferredFrameFixture.h"
+
+#include "kernel/passes/oxGLFillGBufferPass.h"
+#include "kernel/renderer/RendererMetaData.h"
+
+#include "scenegraph/nodes/oxScene.h"
+
+#include <cstdlib>
+#include <functional>
+
+namespace kyd::test {
+namespace {
+
+using Vec3 = Wm4::Vector3<float>;
+const Wm4::ColorRGB kGreen(0.1f, 0.9f, 0.1f);
+const Wm4::ColorRGB kRed(0.9f, 0.1f, 0.1f);
+
+// The pixels of two pictures that differ in some channel.
+int differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int differing = 0;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+        differing += (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3]) ? 1 : 0;
+    return differing;
+}
+
+// The viewer's frame scheduling and effects over three cubes: a selected one
+// partly behind a plain one, and a second selected one apart.
+class GLHighlightFrames : public GLDeferredFrameTest {
+protected:
+    void SetUp() override
+    {
+        GLDeferredFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        engine().setNbDrawAfterLastChange(2);
+        renderer().setFXAAEnabled(true);
+        renderer().setEdgeHiglightEnabled(true);
+        mFront = cube(Vec3(-0.8f, 0.3f, 1.0f), 1.0f, kGreen);
+        mBehind = cube(Vec3(0.4f, 0.0f, -0.5f), 1.2f, kRed, CubeSelected);
+        mApart = cube(Vec3(3.2f, -1.0f, 0.0f), 0.8f, kRed, CubeSelected);
+        renderer().getScene()->UpdateGS(true);
+        settle();
+    }
+
+    oxGLFillGBufferPass* opaqueFill()
+    {
+        return dynamic_cast<oxGLFillGBufferPass*>(pass("kyd::oxGLFillGBufferPass", kMainPipeName));
+    }
+    uint64_t highlightOnlyFrames() { return opaqueFill() ? opaqueFill()->getHighlightOnlyFrames() : 0; }
+
+    // A whole frame, then the frames the engine still draws after a change,
+    // until the view rests.
+    void settle()
+    {
+        frame();
+        for (int i = 0; i < 3; ++i)
+            engine().updateEngine();
+    }
+    // The pulse moved on by `milliseconds`, and the frame it asks for.
+    std::vector<uint8_t> pulseFrame(int64_t milliseconds)
+    {
+        context().mElapsedTime = milliseconds;
+        mMaterials->updateController(&context());
+        engine().requestHighlightRedraw();
+        engine().updateEngine();
+        return picture();
+    }
+    // A frame drawn whole at the current pulse; the frame the engine still
+    // draws after it follows, so that the view rests again.
+    std::vector<uint8_t> wholeFrame()
+    {
+        engine().requestRedraw();
+        engine().updateEngine();
+        std::vector<uint8_t> out = picture();
+        engine().updateEngine();
+        return out;
+    }
+
+    ox::oxGeometry* mFront = nullptr;
+    ox::oxGeometry* mBehind = nullptr;
+    ox::oxGeometry* mApart = nullptr;
+};
+
+TEST_F(GLHighlightFrames, APulseFrameOfAStillViewIsTheWholeFrameOfItsPhase)
+{
+    // Lit head-on, the highlight reaches full scale on the screen: its shade
+    // is read in the G-buffer, on the front face of the cube apart.
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kGBufferColorName, GBufferColourDescription());
+    runAfter("kyd::oxGLFillGBufferPass", kMainPipeName, snapshot);
+    const std::array<int, 2> face = project(Vec3(3.1f, -1.1f, 0.8f));
+    // Both selected cubes, one of them partly hidden; then the cube apart
+    // alone, whose pixels leave most of the view to the kept picture.
+    for (const bool both : {true, false}) {
+        rendererMetaData(mBehind)->setSelected(both);
+        settle();
+        for (const int64_t step : {512, 256, 100, 300}) {
+            SCOPED_TRACE(testing::Message() << (both ? "both" : "one") << ", " << step << " ms");
+            const uint64_t before = highlightOnlyFrames();
+            const std::vector<uint8_t> pulsed = pulseFrame(step);
+            EXPECT_EQ(highlightOnlyFrames(), before + 1) << "the highlight alone was drawn";
+            const float scale = 0.5f + 0.5f * mMaterials->getPulse();
+            const std::array<float, 4> colour = snapshot->at(kGBufferColorName, face[0], face[1]);
+            EXPECT_NEAR(colour[0], scale, 2e-3f) << "the highlight's shade of this phase";
+            EXPECT_NEAR(colour[1], 0.7f * scale, 2e-3f) << "the highlight's shade of this phase";
+            EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";
+        }
+    }
+}
+
+TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        // Whether the pulse frames after it draw the highlight alone again.
+        bool keptAfter = true;
+    };
+    const std::vector<Row> rows = {
+        // The camera alone, without a mark on the scene.
+        {"camera moved",
+         [&] {
+             mCamera->SetFrame(Vec3(0.9f, 0.6f, kEye), Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 1.0f, 0.0f),
+                               Vec3(1.0f, 0.0f, 0.0f));
+             mCamera->updateMatrices();
+         }},
+        // The selection's state alone: the batch lists tell it.
+        {"selection moved",
+         [&] {
+             rendererMetaData(mApart)->setSelected(false);
+             rendererMetaData(mFront)->setSelected(true);
+         }},
+        {"part moved",
+         [&] {
+             mBehind->editLocalTransform(true).SetTranslate(Vec3(-0.6f, -0.7f, 0.0f));
+             renderer().getModelRoot()->setDirty(0x1009, true, false);
+         }},
+        {"background", [&] { renderer().setBackgroundColor(Wm4::ColorRGBA(0.2f, 0.3f, 0.4f, 1.0f)); }},
+        // Last: the ghost stays, and frames with a ghost are drawn whole.
+        {"part ghosted",
+         [&] {
+             rendererMetaData(mApart)->setGhosted(true);
+             renderer().getModelRoot()->setDirty(0x1009, true, false);
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        (void)pulseFrame(40);
+        row.change();
+        const uint64_t kept = highlightOnlyFrames();
+        const std::vector<uint8_t> after = pulseFrame(200);
+        EXPECT_EQ(highlightOnlyFrames(), kept) << "drawn whole";
+        EXPECT_EQ(differingPixels(after, wholeFrame()), 0);
+        // The pulse frames after it start from the new picture.
+        const uint64_t whole = highlightOnlyFrames();
+        const std::vector<uint8_t> next = pulseFrame(300);
+        EXPECT_EQ(highlightOnlyFrames(), whole + (row.keptAfter ? 1 : 0));
+        EXPECT_EQ(differingPixels(next, wholeFrame()), 0) << "the next pulse frame";
+    }
+}
+
+} // namespace
+} // namespace kyd::test

@@ -133,6 +133,7 @@ void oxGLBuildBatchesPass::collectCutPlanes()
 void oxGLBuildBatchesPass::run()
 {
     mNonRenderable = 0;
+    mCutAway = 0;
     collectCutPlanes();
     for (List& list : mLists)
         list.items.clear();
@@ -142,6 +143,11 @@ void oxGLBuildBatchesPass::run()
     const kydMaterialManager* materials = mApplication ? mApplication->getMaterialManager() : nullptr;
     mTableMode = materials && materials->getMaxGPUMaterial() > materials->getMaxMaterialId().id;
 
+    // Collected first: a geometry the planes cut away whole is left out of
+    // the batches, where its draw would only have its every fragment
+    // discarded (half the G-buffer fill of a model cut in two).
+    mCutPlaneSet.collect(mCutPlanes);
+    const bool planes = mCutPlaneSet.hasPlanes();
     if (mVisibleSet) {
         for (ox::oxRenderableSpatial* item : *mVisibleSet) {
             auto* geometry = ox::oxStaticCast<ox::oxGeometry>(item);
@@ -149,6 +155,10 @@ void oxGLBuildBatchesPass::run()
                 continue;
             if (!geometry->isRenderable(false)) {
                 ++mNonRenderable;
+                continue;
+            }
+            if (planes && mCutPlaneSet.cutsAway(geometry->getWorldBound(), geometry->getExcludedCutPlaneFlags())) {
+                ++mCutAway;
                 continue;
             }
             const auto* md = ox::oxStaticCast<RendererMetaData>(geometry->findMetadata(RendererMetaData::MetadataTypeId));
@@ -166,7 +176,6 @@ void oxGLBuildBatchesPass::run()
         }
     }
 
-    mCutPlaneSet.collect(mCutPlanes);
     ox::oxShaderMgr* shaders = mCurrentContext ? mCurrentContext->mShaderMgr : nullptr;
     for (int f = 0; f < kListCount; ++f)
         buildList(f, shaders);

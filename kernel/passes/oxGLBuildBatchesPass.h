@@ -64,6 +64,9 @@ public:
     void run() override;
 
     int getNonRenderableCount() const override { return mNonRenderable; }
+    // The geometries of the last run's visible set that the cut planes cut
+    // away whole, left out of the batches.
+    int getCutAwayCount() const { return mCutAway; }
 
     const ox::oxBatchContexts& getBatches(int list) const;
     const CutPlaneUniformSet& getCutPlaneUniformSet() const { return mCutPlaneSet; }
@@ -96,6 +99,7 @@ private:
     // first item of a list picks the variant, and it may change between frames.
     std::unordered_map<const ox::oxShader*, MaterialUniformLocations> mLocations;
     int mNonRenderable = 0;
+    int mCutAway = 0;
     bool mTableMode = false;
     std::vector<ox::oxRenderableSpatial*>* mVisibleSet = nullptr;
 };

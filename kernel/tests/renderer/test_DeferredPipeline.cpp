@@ -820,6 +820,40 @@ TEST_F(GLDeferredPipeline, ACutPlaneHalvesACubeButNotOneExcludedFromIt)
     (void)cut;
 }
 
+// Geometry a plane cuts away whole is not drawn at all, opaque or ghosted,
+// and the frame is the one its discarded fragments gave: a ghost layer left
+// with nothing to draw is not blended, and the picture matches the scene
+// without that geometry pixel for pixel.
+TEST_F(GLDeferredPipeline, GeometryCutAwayWholeLeavesThePictureAsWithoutIt)
+{
+    cube(Vec3(-2.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* opaqueBeyond = cube(Vec3(2.0f, -2.5f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* ghostBeyond = cube(Vec3(-2.0f, -2.5f, 1.5f), 1.0f, kGreen, CubeGhosted);
+    ox::oxGeometry* excluded = cube(Vec3(2.0f, -1.5f, 1.0f), 0.4f, kGreen);
+    ox::oxCutPlaneManager planes;
+    ox::oxCutPlane* plane =
+        addCutPlane(planes, *renderer().getCutPlaneRoot(), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_NE(plane, nullptr);
+    excluded->setExcludedCutPlaneFlags(plane->getCutPlaneId());
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    const std::vector<uint8_t> withCutAway = picture();
+    ASSERT_FALSE(withCutAway.empty());
+    ASSERT_NE(batchBuilder(), nullptr);
+    EXPECT_EQ(batchBuilder()->getCutAwayCount(), 2);
+    EXPECT_FALSE(blendPass()->wasBlending()) << "the only ghost is cut away";
+    EXPECT_FALSE(isBackground(pixel(withCutAway, project(Vec3(-2.2f, 0.5f, 1.0f))))) << "kept half";
+    EXPECT_TRUE(isBackground(pixel(withCutAway, project(Vec3(-2.2f, -0.5f, 1.0f))))) << "cut half";
+    EXPECT_FALSE(isBackground(pixel(withCutAway, project(Vec3(2.0f, -1.5f, 1.4f))))) << "excluded from the plane";
+
+    ASSERT_TRUE(mModels->removeChild(opaqueBeyond));
+    ASSERT_TRUE(mModels->removeChild(ghostBeyond));
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    EXPECT_EQ(batchBuilder()->getCutAwayCount(), 0);
+    EXPECT_TRUE(picture() == withCutAway) << "the frame without the cut-away geometry differs";
+}
+
 // Every channel the kernel's G-buffer hands to the lighting is one the
 // library's light programs read: a name they do not know would leave them its
 // constant default, whatever the G-buffer holds.

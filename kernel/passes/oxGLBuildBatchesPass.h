@@ -9,11 +9,15 @@
 #include "rendering/passes/oxOpenGLPass.h"
 #include "scenegraph/core/oxPointer.h"
 
+#include "platform/wm4/Wm4Matrix4.h"
+#include "platform/wm4/Wm4Vector3.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ox {
@@ -74,6 +78,10 @@ public:
     const std::vector<ox::oxCutPlane*>& getCutPlanes() const { return mCutPlanes; }
     // Whether the last run drew through the GPU material table.
     bool isTableMode() const { return mTableMode; }
+    // Whether the last run ordered the table batches nearest first: it does
+    // while the camera moves (its view or projection changed since the run
+    // before), and keeps the visible set's order in a still frame.
+    bool isFrontToBack() const { return mFrontToBack; }
 
 private:
     struct List {
@@ -85,6 +93,10 @@ private:
     };
 
     void collectCutPlanes();
+    // Whether the camera's view or projection changed since the last run;
+    // notes the eye when it did.
+    bool cameraMoved();
+    void sortFrontToBack(std::vector<BatchItem>& items);
     void buildList(int index, ox::oxShaderMgr* shaders);
     const MaterialUniformLocations* locationsFor(const ox::oxShader* shader);
 
@@ -101,6 +113,12 @@ private:
     int mNonRenderable = 0;
     int mCutAway = 0;
     bool mTableMode = false;
+    bool mFrontToBack = false;
+    bool mCameraKnown = false;
+    Wm4::Matrix4<float> mLastViewProjection;
+    Wm4::Vector3<float> mEye;
+    std::vector<std::pair<float, std::size_t>> mDistances;
+    std::vector<BatchItem> mSortedItems;
     std::vector<ox::oxRenderableSpatial*>* mVisibleSet = nullptr;
 };
 

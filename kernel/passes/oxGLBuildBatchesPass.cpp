@@ -10,11 +10,11 @@
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/shading/oxShaderMgr.h"
 
+#include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/engine/oxPipelineVariables.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/meshalgo/oxMeshUtils.h"
-#include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
@@ -230,7 +230,8 @@ bool oxGLBuildBatchesPass::cameraMoved()
         return false;
     const Wm4::Matrix4<float>& viewProjection = camera->getViewProjection();
     const bool moved = !mCameraKnown || std::memcmp(static_cast<const float*>(viewProjection),
-                                                    static_cast<const float*>(mLastViewProjection), 16 * sizeof(float)) != 0;
+                                                    static_cast<const float*>(mLastViewProjection),
+                                                    16 * sizeof(float)) != 0;
     mLastViewProjection = viewProjection;
     mCameraKnown = true;
     if (moved)

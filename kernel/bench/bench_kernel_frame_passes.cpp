@@ -4,6 +4,11 @@
 // default lights and the default environment map), at 1280 x 720 in a window
 // of that size, anti-aliasing and edge highlight on as the viewer starts.
 // Each frame works out the visible set again, as during a framing move. The
+// frame benchmark's scene follows (bench_kernel_frame: 10,000 boxes, 10 %
+// ghosted, 1 % selected, one cut plane, 16 point lights), the camera turning
+// a step around the grid at every frame, with the effects off as that
+// benchmark draws it ("BoxGridPasses/effects:0") and on as the viewer starts
+// ("effects:1"); its pictures are "boxes.rgba" and "boxes-effects.rgba". The
 // pipeline's full statistics level finishes the GL work at the end of every
 // pass, so each pass's time is its own (the layer blend does not finish its
 // own: its draw shows under the anti-aliasing after it); the copy of the
@@ -20,12 +25,14 @@
 // under xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless
 // the environment sets it.
 #include "kernel/bench/kydBenchRendererWorld.h"
+#include "kernel/testsupport/kydTestScenes.h"
 
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "drivers/imgdrivers/oxImgDrivers.h"
+#include "rendering/bench/oxBenchBoxScene.h"
 #include "rendering/engine/oxOpenGLEngine.h"
 #include "rendering/lighting/oxEnvironmentMapLoader.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
@@ -36,6 +43,7 @@
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
@@ -66,6 +74,9 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kWarmUp = 5;
 constexpr int kFrames = 30;
+// The box grid's camera makes a full turn in this many frames, as in the
+// frame benchmark.
+constexpr int kOrbitFrames = 200;
 
 kyd::bench::RendererWorldSettings probeSettings()
 {
@@ -158,8 +169,43 @@ struct ProbeWorld {
         return true;
     }
 
-    // One frame as the view paints it: computed, then shown in the window.
-    // Returns the milliseconds of the showing.
+    // The frame benchmark's scene in place of the sample, framed as that
+    // benchmark's first frame.
+    bool addBoxGrid()
+    {
+        kyd::oxDMRenderer& renderer = rendererWorld.application().renderer();
+        if (sample) {
+            renderer.clearModels();
+            sample = nullptr;
+        }
+        grid = ox::bench::makeBoxGridScene(ox::bench::BoxGridSettings());
+        geometries = grid.boxes;
+        tableWritten = false;
+        for (std::size_t i = 0; i < grid.boxes.size(); ++i) {
+            auto* metadata = new kyd::RendererMetaData;
+            metadata->setGhosted(i % 10 == 0);
+            metadata->setSelected(i % 100 == 1);
+            grid.boxes[i]->setMetadata(metadata);
+            grid.boxes[i]->editMaterialState(false)->setMaterialId(uint32_t(i + 1));
+        }
+        renderer.addAssembly(grid.scene.get());
+        if (!kyd::test::addCutPlane(planes, *renderer.getCutPlaneRoot(), grid.centre,
+                                    Wm4::Vector3<float>(-1.0f, 0.0f, 0.0f)))
+            return false;
+        orbitStep = 0;
+        turnCamera();
+        renderer.getScene()->UpdateGS(true);
+        return true;
+    }
+
+    // The camera one step further around the grid.
+    void turnCamera()
+    {
+        ox::bench::orbitCamera(rendererWorld.camera(), grid, orbitStep++, kOrbitFrames,
+                               float(kWidth) / float(kHeight));
+        rendererWorld.placeCamera();
+    }
+
     void collectGeometries(ox::oxSpatial* spatial)
     {
         if (auto* geometry = ox::oxStaticCast<ox::oxGeometry>(spatial))
@@ -187,6 +233,8 @@ struct ProbeWorld {
     {
         if (!geometries.empty())
             writeMaterialTable();
+        if (grid.scene)
+            turnCamera();
         // As in a framing move: the visible set is worked out again.
         rendererWorld.application().renderer().getModelRoot()->setDirty(0x4, false, false);
         rendererWorld.engine().requestRedraw();
@@ -312,6 +360,9 @@ struct ProbeWorld {
     std::string error;
     std::filesystem::path csv;
     ox::oxPointer<ox::oxSpatial> sample;
+    ox::bench::BoxGridScene grid;
+    ox::oxCutPlaneManager planes;
+    int orbitStep = 0;
     std::vector<ox::oxGeometry*> geometries;
     bool tableWritten = false;
     // Last: it outlives the model the renderer holds.
@@ -365,5 +416,28 @@ void BM_SampleModelPasses(benchmark::State& state)
     w.savePicture("sample");
 }
 BENCHMARK(BM_SampleModelPasses)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BoxGridPasses(benchmark::State& state)
+{
+    ProbeWorld& w = world();
+    if (!w.ready) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    if (!w.grid.scene && !w.addBoxGrid()) {
+        state.SkipWithError("the box grid or its cut plane cannot be set up");
+        return;
+    }
+    const bool effects = state.range(0) != 0;
+    kyd::oxDMRenderer& renderer = w.rendererWorld.application().renderer();
+    renderer.setFXAAEnabled(effects);
+    renderer.setEdgeHiglightEnabled(effects);
+    std::map<std::string, double> passes;
+    for (auto _ : state)
+        passes = w.measure();
+    report(state, passes);
+    w.savePicture(effects ? "boxes-effects" : "boxes");
+}
+BENCHMARK(BM_BoxGridPasses)->ArgName("effects")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/shading/oxShader.h"
+#include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/nodes/oxCutPlane.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +24,28 @@ const char* indexName(std::array<char, N>& buffer, std::size_t prefixLength, int
 {
     std::snprintf(buffer.data() + prefixLength, N - prefixLength, "%d]", int(index));
     return buffer.data();
+}
+
+// The shaders cut the groups 1 to 8 only where every plane of the group cuts;
+// any other group id cuts on its own.
+bool inCutGroup(uint32_t group)
+{
+    return group >= 1 && group <= 8;
+}
+
+// Whether the whole box lies on the positive (cut) side of the plane, with a
+// margin well above the float rounding of the shaders' test, so that a box
+// touching the plane is kept.
+bool boxOnCutSide(const Wm4::Vector4<float>& plane, const Wm4::Vector3<float>& centre,
+                  const Wm4::Vector3<float>& extent)
+{
+    const double atCentre =
+        double(plane[0]) * centre[0] + double(plane[1]) * centre[1] + double(plane[2]) * centre[2] + plane[3];
+    const double reach = std::fabs(double(plane[0])) * extent[0] + std::fabs(double(plane[1])) * extent[1] +
+                         std::fabs(double(plane[2])) * extent[2];
+    const double scale = std::fabs(double(plane[0]) * centre[0]) + std::fabs(double(plane[1]) * centre[1]) +
+                         std::fabs(double(plane[2]) * centre[2]) + std::fabs(double(plane[3])) + reach;
+    return atCentre - reach > 1e-4 * scale + 1e-30;
 }
 
 } // namespace
@@ -63,6 +87,30 @@ void CutPlaneUniformSet::collect(const std::vector<ox::oxCutPlane*>& planes)
         mCount = std::max(mCount, bit + 1);
         mValidMask |= 1u << uint32_t(bit);
     }
+}
+
+bool CutPlaneUniformSet::cutsAway(const ox::oxBoundingVolume& bound, uint32_t excludedIds) const
+{
+    if (mPlanes.empty() || !bound.isValid() || bound.getRadius() < 0.0f)
+        return false;
+    const Wm4::Vector3<float> centre = bound.getCenter();
+    const Wm4::Vector3<float> extent = bound.getExtent();
+    // Per group 1 to 8: bit g set when a plane of the group cuts the whole
+    // box, and when one does not.
+    uint32_t cutGroups = 0;
+    uint32_t keptGroups = 0;
+    for (const Plane& plane : mPlanes) {
+        if ((excludedIds & plane.id) != 0)
+            continue;
+        const bool cuts = boxOnCutSide(plane.equation, centre, extent);
+        if (!mGrouped || !inCutGroup(plane.groupId)) {
+            if (cuts)
+                return true;
+            continue;
+        }
+        (cuts ? cutGroups : keptGroups) |= 1u << plane.groupId;
+    }
+    return (cutGroups & ~keptGroups) != 0;
 }
 
 void CutPlaneUniformSet::send(const ox::oxShader& shader)

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace ox {
+class oxBoundingVolume;
 class oxCutPlane;
 class oxShader;
 } // namespace ox
@@ -45,6 +46,12 @@ public:
     // One more than the highest bit number in use; 0 without planes.
     int32_t getCount() const { return mCount; }
     const std::vector<Plane>& getPlanes() const { return mPlanes; }
+    // Whether the batch shaders would discard every fragment inside the
+    // bound: a plane on its own, or every plane of a group, has the whole box
+    // on its cutting side, beyond a margin for the shaders' rounding. The
+    // planes whose id is in excludedIds do not cut, as in the shaders. An
+    // invalid or empty bound is never cut away.
+    bool cutsAway(const ox::oxBoundingVolume& bound, uint32_t excludedIds) const;
 
 private:
     // "CutPlaneEqs[", "CutPlaneGroupId[", "CutPlaneId[" with room for "15]".

@@ -11,6 +11,7 @@
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/shading/oxShaderMgr.h"
 
+#include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/engine/oxPipelineVariables.h"
 #include "scenegraph/geometry/oxGeometry.h"
@@ -141,6 +142,7 @@ void oxGLBuildBatchesPass::collectCutPlanes()
 void oxGLBuildBatchesPass::run()
 {
     mNonRenderable = 0;
+    mCutAway = 0;
     collectCutPlanes();
     for (int f = 0; f < kListCount; ++f)
         mPreviousItems[std::size_t(f)].swap(mLists[std::size_t(f)].items);
@@ -153,6 +155,12 @@ void oxGLBuildBatchesPass::run()
     const kydMaterialManager* materials = mApplication ? mApplication->getMaterialManager() : nullptr;
     mTableMode = materials && materials->getMaxGPUMaterial() > materials->getMaxMaterialId().id;
 
+    // Collected first: a geometry the planes cut away whole is left out of
+    // the batches, where its draw would only have its every fragment
+    // discarded (half the G-buffer fill of a model cut in two).
+    mCutPlaneSet.collect(mCutPlanes);
+    const bool planes = mCutPlaneSet.hasPlanes();
+    mFrontToBack = mTableMode && cameraMoved();
     if (mVisibleSet) {
         for (ox::oxRenderableSpatial* item : *mVisibleSet) {
             auto* geometry = ox::oxStaticCast<ox::oxGeometry>(item);
@@ -160,6 +168,10 @@ void oxGLBuildBatchesPass::run()
                 continue;
             if (!geometry->isRenderable(false)) {
                 ++mNonRenderable;
+                continue;
+            }
+            if (planes && mCutPlaneSet.cutsAway(geometry->getWorldBound(), geometry->getExcludedCutPlaneFlags())) {
+                ++mCutAway;
                 continue;
             }
             const auto* md = ox::oxStaticCast<RendererMetaData>(geometry->findMetadata(RendererMetaData::MetadataTypeId));
@@ -188,7 +200,6 @@ void oxGLBuildBatchesPass::run()
                      (now.empty() || std::memcmp(now.data(), before.data(), now.size() * sizeof(BatchItem)) == 0);
     }
 
-    mCutPlaneSet.collect(mCutPlanes);
     ox::oxShaderMgr* shaders = mCurrentContext ? mCurrentContext->mShaderMgr : nullptr;
     for (int f = 0; f < kListCount; ++f)
         buildList(mLists[std::size_t(f)], f, shaders);
@@ -201,6 +212,8 @@ void oxGLBuildBatchesPass::buildList(List& list, int index, ox::oxShaderMgr* sha
     out.mUsed = 0;
     if (!mTableMode)
         std::sort(list.items.begin(), list.items.end(), byteStringLess);
+    else if (mFrontToBack)
+        sortFrontToBack(list.items);
 
     const int planes = !mCutPlaneSet.hasPlanes() ? 0 : mCutPlaneSet.isGrouped() ? 2 : 1;
     const Variant& variant = kVariants[index][planes];
@@ -230,6 +243,44 @@ void oxGLBuildBatchesPass::buildList(List& list, int index, ox::oxShaderMgr* sha
     // items may since have been deleted.
     for (std::size_t i = out.mUsed; i < out.mBatches.size(); ++i)
         static_cast<BatchRenderContext*>(out.mBatches[i])->clearItems();
+}
+
+bool oxGLBuildBatchesPass::cameraMoved()
+{
+    const ox::oxCamera* camera = mCurrentContext ? mCurrentContext->getCamera() : nullptr;
+    if (!camera)
+        return false;
+    const Wm4::Matrix4<float>& viewProjection = camera->getViewProjection();
+    const bool moved = !mCameraKnown || std::memcmp(static_cast<const float*>(viewProjection),
+                                                    static_cast<const float*>(mLastViewProjection),
+                                                    16 * sizeof(float)) != 0;
+    mLastViewProjection = viewProjection;
+    mCameraKnown = true;
+    if (moved)
+        mEye = camera->GetLocation();
+    return moved;
+}
+
+void oxGLBuildBatchesPass::sortFrontToBack(std::vector<BatchItem>& items)
+{
+    // The nearest first: their depth rejects the fragments of what lies
+    // behind before they are shaded, where the list's own order would shade
+    // each layer of a deep model in turn. Only the fragments of faces at the
+    // very same depth could come out otherwise, which the still frame after
+    // the move, drawn in the list's order, puts back.
+    mDistances.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Wm4::Vector3<float> towards = items[i].item->getWorldBound().getCenter() - mEye;
+        mDistances[i] = {towards.SquaredLength(), i};
+    }
+    std::stable_sort(mDistances.begin(), mDistances.end(),
+                     [](const std::pair<float, std::size_t>& a, const std::pair<float, std::size_t>& b) {
+                         return a.first < b.first;
+                     });
+    mSortedItems.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        mSortedItems[i] = items[mDistances[i].second];
+    items.swap(mSortedItems);
 }
 
 const MaterialUniformLocations* oxGLBuildBatchesPass::locationsFor(const ox::oxShader* shader)

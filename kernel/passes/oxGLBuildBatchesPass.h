@@ -9,11 +9,15 @@
 #include "rendering/passes/oxOpenGLPass.h"
 #include "scenegraph/core/oxPointer.h"
 
+#include "platform/wm4/Wm4Matrix4.h"
+#include "platform/wm4/Wm4Vector3.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ox {
@@ -64,6 +68,9 @@ public:
     void run() override;
 
     int getNonRenderableCount() const override { return mNonRenderable; }
+    // The geometries of the last run's visible set that the cut planes cut
+    // away whole, left out of the batches.
+    int getCutAwayCount() const { return mCutAway; }
 
     const ox::oxBatchContexts& getBatches(int list) const;
     // The selected items of the opaque list, batched as there
@@ -77,6 +84,10 @@ public:
     const std::vector<ox::oxCutPlane*>& getCutPlanes() const { return mCutPlanes; }
     // Whether the last run drew through the GPU material table.
     bool isTableMode() const { return mTableMode; }
+    // Whether the last run ordered the table batches nearest first: it does
+    // while the camera moves (its view or projection changed since the run
+    // before), and keeps the visible set's order in a still frame.
+    bool isFrontToBack() const { return mFrontToBack; }
 
 private:
     struct List {
@@ -88,6 +99,10 @@ private:
     };
 
     void collectCutPlanes();
+    // Whether the camera's view or projection changed since the last run;
+    // notes the eye when it did.
+    bool cameraMoved();
+    void sortFrontToBack(std::vector<BatchItem>& items);
     // variantList picks the programs' defines (0 opaque, 1 ghost).
     void buildList(List& list, int variantList, ox::oxShaderMgr* shaders);
     const MaterialUniformLocations* locationsFor(const ox::oxShader* shader);
@@ -107,7 +122,14 @@ private:
     // first item of a list picks the variant, and it may change between frames.
     std::unordered_map<const ox::oxShader*, MaterialUniformLocations> mLocations;
     int mNonRenderable = 0;
+    int mCutAway = 0;
     bool mTableMode = false;
+    bool mFrontToBack = false;
+    bool mCameraKnown = false;
+    Wm4::Matrix4<float> mLastViewProjection;
+    Wm4::Vector3<float> mEye;
+    std::vector<std::pair<float, std::size_t>> mDistances;
+    std::vector<BatchItem> mSortedItems;
     std::vector<ox::oxRenderableSpatial*>* mVisibleSet = nullptr;
 };
 

@@ -4,8 +4,12 @@
 #include "kernel/passes/CutPlaneUniformSet.h"
 #include "kernel/passes/IPCOcclusionPass.h"
 
+#include "kernel/testsupport/kydTestScenes.h"
+
+#include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
+#include "scenegraph/nodes/oxNode.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +221,106 @@ TEST(CutPlaneSlots, APlaneWithoutAnIdTakesNoSlot)
     EXPECT_EQ(set.getCount(), 1);
     for (int bit = 0; bit < 16; ++bit)
         EXPECT_EQ(CutPlaneUniformSet::BitNumber(1u << bit), bit);
+}
+
+ox::oxBoundingVolume boxBound(const Wm4::Vector3<float>& centre, float halfSize)
+{
+    ox::oxBoundingVolume bound;
+    bound.setCenter(centre);
+    EXPECT_TRUE(bound.setBoxExtent(Wm4::Vector3<float>(halfSize, halfSize, halfSize)));
+    return bound;
+}
+
+// The batch shaders discard a fragment on the positive side of a plane of its
+// own, or of every plane of a group 1 to 8: a box is cut away whole exactly
+// when every point of it would be.
+TEST(CutPlaneSlots, ABoxIsCutAwayOnlyWhereTheShadersDiscardAllOfIt)
+{
+    using Vec = Wm4::Vector3<float>;
+    struct Row {
+        const char* name;
+        Vec centre;
+        uint32_t excluded;
+        bool grouped; // planes 1 (x > 0 cut) and 2 (y > 0 cut) in one group
+        bool expected;
+    };
+    const Row rows[] = {
+        {"wholly beyond plane 1", Vec(5, -5, 0), 0, false, true},
+        {"straddling plane 1", Vec(0.5f, -5, 0), 0, false, false},
+        {"a face on plane 1", Vec(1, -5, 0), 0, false, false},
+        {"on the kept side of both", Vec(-5, -5, 0), 0, false, false},
+        {"beyond plane 1, which it is excluded from", Vec(5, -5, 0), 1, false, false},
+        {"beyond plane 2, excluded from plane 1 only", Vec(5, 5, 0), 1, false, true},
+        {"grouped: beyond both planes", Vec(5, 5, 0), 0, true, true},
+        {"grouped: beyond plane 1 only", Vec(5, -5, 0), 0, true, false},
+        {"grouped: beyond both, excluded from plane 2", Vec(5, 5, 0), 2, true, true},
+        {"grouped: straddling plane 2", Vec(5, 0.5f, 0), 0, true, false},
+    };
+    for (const Row& row : rows) {
+        ox::oxCutPlaneManager manager;
+        ox::oxPointer<ox::oxNode> root = new ox::oxNode;
+        ox::oxPointer<ox::oxCutPlane> x = test::addCutPlane(manager, *root, Vec(0, 0, 0), Vec(1, 0, 0));
+        ox::oxPointer<ox::oxCutPlane> y = test::addCutPlane(manager, *root, Vec(0, 0, 0), Vec(0, 1, 0));
+        ASSERT_TRUE(x && y);
+        ASSERT_EQ(x->getCutPlaneId(), 1u);
+        ASSERT_EQ(y->getCutPlaneId(), 2u);
+        if (row.grouped)
+            manager.groupCutPlanes({x, y});
+        root->UpdateGS(true);
+        CutPlaneUniformSet set;
+        set.collect({x.get(), y.get()});
+        EXPECT_EQ(set.isGrouped(), row.grouped) << "case " << row.name;
+        EXPECT_EQ(set.cutsAway(boxBound(row.centre, 1.0f), row.excluded), row.expected) << "case " << row.name;
+    }
+
+    ox::oxCutPlaneManager manager;
+    ox::oxPointer<ox::oxNode> root = new ox::oxNode;
+    ox::oxPointer<ox::oxCutPlane> x = test::addCutPlane(manager, *root, Vec(0, 0, 0), Vec(1, 0, 0));
+    root->UpdateGS(true);
+    CutPlaneUniformSet set;
+    EXPECT_FALSE(set.cutsAway(boxBound(Vec(5, 0, 0), 1.0f), 0)) << "no planes collected";
+    set.collect({x.get()});
+    ox::oxBoundingVolume empty = boxBound(Vec(5, 0, 0), 1.0f);
+    (void)empty.setBoxExtent(Vec(-1, -1, -1));
+    ASSERT_FALSE(empty.isValid());
+    EXPECT_FALSE(set.cutsAway(empty, 0)) << "an empty bound";
+}
+
+// A geometry the planes cut away whole never reaches a batch, whatever its
+// list; one the planes only cross is drawn and cut by its shader.
+TEST(BatchLists, GeometryCutAwayWholeIsLeftOut)
+{
+    using Vec = Wm4::Vector3<float>;
+    BatchFixture fixture;
+    ox::oxCutPlaneManager manager;
+    ox::oxPointer<ox::oxNode> planes = new ox::oxNode;
+    ASSERT_TRUE(test::addCutPlane(manager, *planes, Vec(0, 0, 0), Vec(1, 0, 0)));
+    planes->UpdateGS(true);
+    fixture.pass->setCutPlaneRoot(planes.get());
+    struct Row {
+        Vec centre;
+        uint8_t flags;
+        int expectedList;
+    };
+    const Row rows[] = {
+        {Vec(5, 0, 0), Plain, -1}, {Vec(5, 0, 0), Ghosted, -1}, {Vec(5, 0, 0), Selected, -1},
+        {Vec(0, 0, 0), Plain, 0},  {Vec(0, 0, 0), Ghosted, 1},  {Vec(-5, 0, 0), Plain, 0},
+    };
+    std::vector<ox::oxGeometry*> items;
+    for (const Row& row : rows) {
+        items.push_back(fixture.add(1, row.flags, 2));
+        items.back()->setWorldBound(boxBound(row.centre, 1.0f));
+    }
+    fixture.pass->run();
+    EXPECT_EQ(fixture.pass->getCutAwayCount(), 3);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(placementOf(fixture, items[i]).list, rows[i].expectedList) << "row " << i;
+
+    // Disabled, the plane cuts nothing away.
+    fixture.pass->getCutPlanes().front()->setCutPlaneEnabled(false);
+    fixture.pass->run();
+    EXPECT_EQ(fixture.pass->getCutAwayCount(), 0);
+    EXPECT_EQ(placementOf(fixture, items[0]).list, 0);
 }
 
 TEST(OcclusionHandOff, PublishesTheAnalysersOwnSetAndRechecksResidency)

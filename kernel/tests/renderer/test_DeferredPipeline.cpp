@@ -821,6 +821,92 @@ TEST_F(GLDeferredPipeline, ACutPlaneHalvesACubeButNotOneExcludedFromIt)
     (void)cut;
 }
 
+// Geometry a plane cuts away whole is not drawn at all, opaque or ghosted,
+// and the frame is the one its discarded fragments gave: a ghost layer left
+// with nothing to draw is not blended, and the picture matches the scene
+// without that geometry pixel for pixel.
+TEST_F(GLDeferredPipeline, GeometryCutAwayWholeLeavesThePictureAsWithoutIt)
+{
+    cube(Vec3(-2.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* opaqueBeyond = cube(Vec3(2.0f, -2.5f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* ghostBeyond = cube(Vec3(-2.0f, -2.5f, 1.5f), 1.0f, kGreen, CubeGhosted);
+    ox::oxGeometry* excluded = cube(Vec3(2.0f, -1.5f, 1.0f), 0.4f, kGreen);
+    ox::oxCutPlaneManager planes;
+    ox::oxCutPlane* plane =
+        addCutPlane(planes, *renderer().getCutPlaneRoot(), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_NE(plane, nullptr);
+    excluded->setExcludedCutPlaneFlags(plane->getCutPlaneId());
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    const std::vector<uint8_t> withCutAway = picture();
+    ASSERT_FALSE(withCutAway.empty());
+    ASSERT_NE(batchBuilder(), nullptr);
+    EXPECT_EQ(batchBuilder()->getCutAwayCount(), 2);
+    EXPECT_FALSE(blendPass()->wasBlending()) << "the only ghost is cut away";
+    EXPECT_FALSE(isBackground(pixel(withCutAway, project(Vec3(-2.2f, 0.5f, 1.0f))))) << "kept half";
+    EXPECT_TRUE(isBackground(pixel(withCutAway, project(Vec3(-2.2f, -0.5f, 1.0f))))) << "cut half";
+    EXPECT_FALSE(isBackground(pixel(withCutAway, project(Vec3(2.0f, -1.5f, 1.4f))))) << "excluded from the plane";
+
+    ASSERT_TRUE(mModels->removeChild(opaqueBeyond));
+    ASSERT_TRUE(mModels->removeChild(ghostBeyond));
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    EXPECT_EQ(batchBuilder()->getCutAwayCount(), 0);
+    EXPECT_TRUE(picture() == withCutAway) << "the frame without the cut-away geometry differs";
+}
+
+// While the camera moves, the table batches are drawn nearest first, so that
+// the depth test rejects what lies behind before it is shaded; the still
+// frame after the move keeps the visible set's order and is the picture of a
+// camera that never moved, pixel for pixel, coplanar faces of two colours
+// included (where the order decides which colour wins).
+TEST_F(GLDeferredPipeline, MovingFramesDrawNearestFirstAndTheStillFrameAfterIsUnchanged)
+{
+    for (int k = 0; k < 4; ++k)
+        cube(Vec3(-1.5f + float(k), 0.2f * float(k), -3.0f + 1.5f * float(k)), 0.5f, k % 2 ? kRed : kGreen);
+    // Front faces in one plane, the green one nearer by its centre.
+    cube(Vec3(1.0f, -1.0f, 0.0f), 0.6f, kRed);
+    cube(Vec3(1.2f, -1.0f, 0.3f), 0.3f, kGreen);
+    cube(Vec3(-1.0f, -1.0f, 0.5f), 0.4f, kGreen, CubeGhosted);
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    quietFrame();
+    ASSERT_NE(batchBuilder(), nullptr);
+    ASSERT_TRUE(batchBuilder()->isTableMode());
+    EXPECT_FALSE(batchBuilder()->isFrontToBack()) << "a still camera";
+    const std::vector<uint8_t> still = picture();
+    ASSERT_FALSE(still.empty());
+
+    const Wm4::Vector3<float> eye(0.0f, 0.0f, kEye);
+    auto place = [this](const Wm4::Vector3<float>& at) {
+        Wm4::Vector3<float> direction = Wm4::Vector3<float>(0.0f, 0.0f, 0.0f) - at;
+        direction.Normalize();
+        const Wm4::Vector3<float> right = direction.UnitCross(Wm4::Vector3<float>(0.0f, 1.0f, 0.0f));
+        mCamera->SetFrame(at, direction, right.Cross(direction), right);
+        mCamera->updateMatrices();
+        mCameraNode->SetCamera(mCamera.get());
+    };
+    place(eye + Wm4::Vector3<float>(2.0f, 1.0f, 0.0f));
+    quietFrame();
+    EXPECT_TRUE(batchBuilder()->isFrontToBack()) << "a moving camera";
+    const BatchRenderContext& opaque =
+        *static_cast<const BatchRenderContext*>(batchBuilder()->getBatches(0).mBatches.at(0));
+    ASSERT_GE(opaque.mObjects.size(), 6u);
+    const Wm4::Vector3<float> movedEye = mCamera->GetLocation();
+    for (std::size_t i = 1; i < opaque.mObjects.size(); ++i)
+        EXPECT_LE((opaque.mObjects[i - 1]->getWorldBound().getCenter() - movedEye).SquaredLength(),
+                  (opaque.mObjects[i]->getWorldBound().getCenter() - movedEye).SquaredLength())
+            << "nearest first, item " << i;
+    EXPECT_FALSE(picture() == still) << "the view moved";
+
+    place(eye);
+    quietFrame();
+    EXPECT_TRUE(batchBuilder()->isFrontToBack()) << "back where it started, still moving";
+    quietFrame();
+    EXPECT_FALSE(batchBuilder()->isFrontToBack()) << "the move has ended";
+    EXPECT_TRUE(picture() == still) << "the still frame after the move differs from the one before it";
+}
+
 // Every channel the kernel's G-buffer hands to the lighting is one the
 // library's light programs read: a name they do not know would leave them its
 // constant default, whatever the G-buffer holds.

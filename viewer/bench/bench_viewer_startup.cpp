@@ -44,8 +44,8 @@
 // when the environment's KYD_BENCH_BIG_MODELS names them ("spheres", "parts",
 // comma-separated, or "all"), as each takes minutes: an OBJ of 10,000 groups
 // of 240 triangles (a UV sphere per group on a 25 x 20 x 20 grid, about
-// 90 MB) and a STEP assembly of 1,000 distinct plates written as the STEP
-// case's. Each is opened as the large model is, in a fresh viewer, medians
+// 90 MB) and a STEP assembly of 1,000 distinct holed plates written as the
+// STEP case's, without its fillets. Each is opened as the large model is, in a fresh viewer, medians
 // of 3: "open_ms" to the frame with both colours, "settled_ms" from that
 // frame until the viewer rests (the uploads that follow the first frames
 // have ended; -1 when it did not within 3 minutes), "peak_rss_mb" (the
@@ -113,7 +113,8 @@ constexpr int kManyStepParts = 1000;
 constexpr int kSphereGrid[3] = {25, 20, 20};
 constexpr int kSphereSlices = 12;
 constexpr int kSphereStacks = 11;
-constexpr int kTimeoutMs = 120000;
+// A time-out only: the many-part models take minutes to open in F3D.
+constexpr int kTimeoutMs = 300000;
 // Of each colour, beyond what the empty view shows of it: the STEP plates
 // cover a fifth of the view, their orange half about 6 % of the screen.
 constexpr double kModelShare = 0.01;
@@ -232,19 +233,24 @@ bool writeSphereGridObj(const QString& folder, const QString& name)
 }
 
 #if KYD_BENCH_STEP
-// Part i of count: a plate of its own size, a hole of its own radius, edges
-// filleted; the radii spread over the same ranges whatever the count.
-TopoDS_Shape makeStepPart(int i, int count)
+// Part i of count: a plate of its own size with a hole of its own radius, its
+// edges filleted when asked (the radii spread over the same ranges whatever
+// the count). The many-part assembly leaves the fillets out: a thousand
+// filleted plates take F3D and the viewer minutes each to tessellate, and
+// the parts stay distinct by their sizes and holes.
+TopoDS_Shape makeStepPart(int i, int count, bool filleted)
 {
     const double spread = double(kStepParts) / count;
     const double w = 10.0 + (i % 7), d = 8.0 + (i % 5), h = 3.0 + (i % 3);
     TopoDS_Shape plate = BRepPrimAPI_MakeBox(w, d, h).Shape();
-    BRepFilletAPI_MakeFillet fillet(plate);
-    TopTools_IndexedMapOfShape edges;
-    TopExp::MapShapes(plate, TopAbs_EDGE, edges);
-    for (int e = 1; e <= edges.Extent(); ++e)
-        fillet.Add(0.4 + 0.002 * i * spread, TopoDS::Edge(edges(e)));
-    plate = fillet.Shape();
+    if (filleted) {
+        BRepFilletAPI_MakeFillet fillet(plate);
+        TopTools_IndexedMapOfShape edges;
+        TopExp::MapShapes(plate, TopAbs_EDGE, edges);
+        for (int e = 1; e <= edges.Extent(); ++e)
+            fillet.Add(0.4 + 0.002 * i * spread, TopoDS::Edge(edges(e)));
+        plate = fillet.Shape();
+    }
     const double radius = 1.0 + 0.004 * i * spread;
     const TopoDS_Shape hole =
         BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(w / 2, d / 2, -1), gp::DZ()), radius, h + 2).Shape();
@@ -253,7 +259,7 @@ TopoDS_Shape makeStepPart(int i, int count)
 
 // The plates side by side on a plane tilted as the OBJ grid's, the left
 // half blue and the right half orange, for the same screen test.
-bool writeStepAssembly(const QString& path, int count, int columns)
+bool writeStepAssembly(const QString& path, int count, int columns, bool filleted)
 {
     Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
     Handle(TDocStd_Document) document;
@@ -267,7 +273,7 @@ bool writeStepAssembly(const QString& path, int count, int columns)
     gp_Trsf tilt;
     tilt.SetRotation(gp::OX(), M_PI / 4);
     for (int i = 0; i < count; ++i) {
-        const TDF_Label part = shapes->AddShape(makeStepPart(i, count), false);
+        const TDF_Label part = shapes->AddShape(makeStepPart(i, count, filleted), false);
         TDataStd_Name::Set(part, ("Part" + std::to_string(i)).c_str());
         const int column = i % columns;
         colours->SetColor(part, column < columns / 2 ? blue : orange, XCAFDoc_ColorSurf);
@@ -583,7 +589,7 @@ struct Fixture {
         smallModel = folder.filePath(QStringLiteral("small.obj"));
         largeModel = folder.filePath(QStringLiteral("grid.obj"));
 #if KYD_BENCH_STEP
-        if (writeStepAssembly(folder.filePath(QStringLiteral("assembly.stp")), kStepParts, 8))
+        if (writeStepAssembly(folder.filePath(QStringLiteral("assembly.stp")), kStepParts, 8, true))
             stepModel = folder.filePath(QStringLiteral("assembly.stp"));
         std::printf("models: small OBJ %lld bytes, STEP %lld bytes\n",
                     qlonglong(QFileInfo(smallModel).size()), qlonglong(QFileInfo(stepModel).size()));
@@ -909,7 +915,7 @@ QString bigModel(const char* name)
     }
 #if KYD_BENCH_STEP
     static const QString parts = writeStepAssembly(shared.folder.filePath(QStringLiteral("parts.stp")),
-                                                   kManyStepParts, 40)
+                                                   kManyStepParts, 40, false)
                                      ? shared.folder.filePath(QStringLiteral("parts.stp"))
                                      : QString();
     return parts;

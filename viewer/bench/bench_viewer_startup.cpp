@@ -642,10 +642,11 @@ double processorTicks(qint64 pid)
     return fields.size() > 12 ? fields[11].toDouble() + fields[12].toDouble() : -1.0;
 }
 
-// Waits until the viewer rests (under a fifth of a processor over a second:
-// the uploads and frames a load leaves behind its first frame have ended),
-// at least a second and at most limitMs; how long it waited, -1 when it
-// never rested.
+// Waits until the viewer rests (under a fifth of a processor in each of three
+// seconds in a row: the uploads and frames a load leaves behind its first
+// frame have ended; a single quiet second comes in the middle of them on a
+// loaded machine), at most limitMs; how long it waited, -1 when it never
+// rested.
 double waitForIdle(ViewerProcess& viewer, int limitMs)
 {
     const qint64 pid = viewer.process.processId();
@@ -653,6 +654,7 @@ double waitForIdle(ViewerProcess& viewer, int limitMs)
     QElapsedTimer since;
     since.start();
     double before = processorTicks(pid);
+    int quiet = 0;
     while (since.elapsed() < limitMs) {
         QElapsedTimer second;
         second.start();
@@ -663,7 +665,8 @@ double waitForIdle(ViewerProcess& viewer, int limitMs)
         const double now = processorTicks(pid);
         if (now < 0 || before < 0)
             return -1.0;
-        if ((now - before) / ticksPerSecond < 0.2)
+        quiet = (now - before) / ticksPerSecond < 0.2 ? quiet + 1 : 0;
+        if (quiet == 3)
             return double(since.elapsed());
         before = now;
     }

@@ -7,8 +7,14 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "scenegraph/animation/oxAutoRotationSystemMD.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/meshalgo/oxMeshUtils.h"
 #include "scenegraph/metadata/oxWorldUnitsMetaData.h"
 #include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "system/oxDirUtils.h"
 #include "system/oxStringUtils.h"
 
@@ -18,6 +24,7 @@
 #include <malloc.h>
 
 #include <iostream>
+#include <vector>
 
 namespace kyd {
 
@@ -26,6 +33,27 @@ namespace {
 QString lastOf(const std::list<QString>& files)
 {
     return files.empty() ? QString() : files.back();
+}
+
+// Frees the vertex and index data of a freshly loaded model that the
+// converted file holds: each buffer reads its block back from there when
+// something needs it (the GPU upload, picking, export, measures, cuts and the
+// software engine all load what is out of memory), as after its upload
+// anyway. Kept until its upload, the parsed copy would stay in memory beside
+// the one the upload reads from the file, for as long as the upload of a
+// large model takes. Buffers without a file to read them back from, and
+// those the resource controller holds, are left alone.
+void releaseConvertedCPUData(ox::oxSpatial* model)
+{
+    std::vector<ox::oxGeometry*> geometries;
+    ox::oxMeshUtils::GetNodeFunctor<ox::oxGeometry> collect(geometries, true, true);
+    ox::oxSceneGraphVisitor(collect).preApply(model);
+    for (ox::oxGeometry* geometry : geometries) {
+        if (ox::oxVertexBuffer* vertices = geometry->getVertexBuffer())
+            (void)ox::oxRendererInterface::DeleteCPUData(vertices, false);
+        if (ox::oxIndexBuffer* indices = geometry->getIndexBuffer())
+            (void)ox::oxRendererInterface::DeleteCPUData(indices, false);
+    }
 }
 
 } // namespace
@@ -82,6 +110,7 @@ oxDMManager::oxError oxDMManager::endAsyncLoad(oxDMComponentId parent, std::vect
             mApplication->editActivityReport().incrementFieldExtension("loadedext", "count", extension, true);
         }
         ox::oxAutoRotationSystemMD::CheckAndInitMetadata(model.get());
+        releaseConvertedCPUData(model.get());
     }
     // A load frees a great deal at once (the reader's and writer's
     // temporaries on the load thread, the placeholders of every placement),

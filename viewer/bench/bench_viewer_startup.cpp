@@ -40,6 +40,19 @@
 // tens of milliseconds), the hand-over of the large file to the running
 // viewer and the frame after its load ("open_*_ms").
 //
+// Two many-part models are timed by a benchmark of their own each, run only
+// when the environment's KYD_BENCH_BIG_MODELS names them ("spheres", "parts",
+// comma-separated, or "all"), as each takes minutes: an OBJ of 10,000 groups
+// of 240 triangles (a UV sphere per group on a 25 x 20 x 20 grid, about
+// 90 MB) and a STEP assembly of 1,000 distinct holed plates written as the
+// STEP case's, without its fillets. Each is opened as the large model is, in a fresh viewer, medians
+// of 3: "open_ms" to the frame with both colours, "settled_ms" from that
+// frame until the viewer rests (the uploads that follow the first frames
+// have ended; -1 when it did not within 3 minutes), "peak_rss_mb" (the
+// high-water mark then) and "rest_rss_mb" (resident then), against F3D's
+// open time and peak over the same file ("f3d_*") and their ratios
+// ("*_vs_f3d", goal <= 1).
+//
 // Run under xvfb-run -a -s "-screen 0 1280x720x24": the viewer's window fills
 // the screen, and F3D draws at 1280 x 720.
 #include <QtCore/QDir>
@@ -48,6 +61,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
@@ -78,10 +92,14 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
+
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,7 +107,14 @@ namespace {
 constexpr int kGridSide = 500; // 500 x 500 cells, two triangles each
 constexpr int kSmallGridSide = 4; // about 1 KB of OBJ text
 constexpr int kStepParts = 64;    // about 5 MB of STEP text
-constexpr int kTimeoutMs = 120000;
+constexpr int kManyStepParts = 1000;
+// The sphere grid: 25 x 20 x 20 spheres of 12 slices and 11 stacks, 240
+// triangles each.
+constexpr int kSphereGrid[3] = {25, 20, 20};
+constexpr int kSphereSlices = 12;
+constexpr int kSphereStacks = 11;
+// A time-out only: the many-part models take minutes to open in F3D.
+constexpr int kTimeoutMs = 300000;
 // Of each colour, beyond what the empty view shows of it: the STEP plates
 // cover a fifth of the view, their orange half about 6 % of the screen.
 constexpr double kModelShare = 0.01;
@@ -153,19 +178,80 @@ bool writeOneTriangleObj(const QString& path)
     return obj.open(QIODevice::WriteOnly) && obj.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n") > 0;
 }
 
-#if KYD_BENCH_STEP
-// Part i: a plate of its own size, a hole of its own radius, edges filleted.
-TopoDS_Shape makeStepPart(int i)
+// One group and one UV sphere per grid cell, the cells of the lower half of x
+// blue and the others orange; positions only, as many exported models are.
+bool writeSphereGridObj(const QString& folder, const QString& name)
 {
+    QFile mtl(folder + QLatin1Char('/') + name + QStringLiteral(".mtl"));
+    QFile obj(folder + QLatin1Char('/') + name + QStringLiteral(".obj"));
+    if (!mtl.open(QIODevice::WriteOnly) || !obj.open(QIODevice::WriteOnly))
+        return false;
+    mtl.write("newmtl blue\nKd 0.15 0.35 0.85\nnewmtl orange\nKd 0.9 0.45 0.1\n");
+    // The unit sphere: a pole, the rings between, the other pole.
+    std::vector<std::array<double, 3>> unit{{0.0, 0.0, 1.0}};
+    for (int stack = 1; stack < kSphereStacks; ++stack) {
+        const double theta = M_PI * stack / kSphereStacks;
+        for (int slice = 0; slice < kSphereSlices; ++slice) {
+            const double phi = 2.0 * M_PI * slice / kSphereSlices;
+            unit.push_back({std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)});
+        }
+    }
+    unit.push_back({0.0, 0.0, -1.0});
+    const int ringCount = kSphereStacks - 1;
+    const int last = int(unit.size()) - 1;
+    QByteArray text = "mtllib " + name.toUtf8() + ".mtl\n";
+    char line[96];
+    int64_t base = 1;
+    const auto face = [&](int a, int b, int c) {
+        const int n = std::snprintf(line, sizeof(line), "f %lld %lld %lld\n", qlonglong(base + a),
+                                    qlonglong(base + b), qlonglong(base + c));
+        text.append(line, n);
+    };
+    for (int x = 0; x < kSphereGrid[0]; ++x)
+        for (int y = 0; y < kSphereGrid[1]; ++y)
+            for (int z = 0; z < kSphereGrid[2]; ++z) {
+                text += "g part_" + QByteArray::number(x) + '_' + QByteArray::number(y) + '_' +
+                        QByteArray::number(z) + (x < (kSphereGrid[0] + 1) / 2 ? "\nusemtl blue\n" : "\nusemtl orange\n");
+                for (const auto& [ux, uy, uz] : unit)
+                    text.append(line, std::snprintf(line, sizeof(line), "v %.4f %.4f %.4f\n", 3.0 * x + ux,
+                                                    3.0 * y + uy, 3.0 * z + uz));
+                for (int slice = 0; slice < kSphereSlices; ++slice)
+                    face(0, 1 + slice, 1 + (slice + 1) % kSphereSlices);
+                for (int ring = 0; ring + 1 < ringCount; ++ring)
+                    for (int slice = 0; slice < kSphereSlices; ++slice) {
+                        const int next = (slice + 1) % kSphereSlices;
+                        const int upper = 1 + ring * kSphereSlices, lower = upper + kSphereSlices;
+                        face(upper + slice, lower + slice, lower + next);
+                        face(upper + slice, lower + next, upper + next);
+                    }
+                const int lowest = 1 + (ringCount - 1) * kSphereSlices;
+                for (int slice = 0; slice < kSphereSlices; ++slice)
+                    face(lowest + slice, last, lowest + (slice + 1) % kSphereSlices);
+                base += int64_t(unit.size());
+            }
+    return obj.write(text) == text.size();
+}
+
+#if KYD_BENCH_STEP
+// Part i of count: a plate of its own size with a hole of its own radius, its
+// edges filleted when asked (the radii spread over the same ranges whatever
+// the count). The many-part assembly leaves the fillets out: a thousand
+// filleted plates take F3D and the viewer minutes each to tessellate, and
+// the parts stay distinct by their sizes and holes.
+TopoDS_Shape makeStepPart(int i, int count, bool filleted)
+{
+    const double spread = double(kStepParts) / count;
     const double w = 10.0 + (i % 7), d = 8.0 + (i % 5), h = 3.0 + (i % 3);
     TopoDS_Shape plate = BRepPrimAPI_MakeBox(w, d, h).Shape();
-    BRepFilletAPI_MakeFillet fillet(plate);
-    TopTools_IndexedMapOfShape edges;
-    TopExp::MapShapes(plate, TopAbs_EDGE, edges);
-    for (int e = 1; e <= edges.Extent(); ++e)
-        fillet.Add(0.4 + 0.002 * i, TopoDS::Edge(edges(e)));
-    plate = fillet.Shape();
-    const double radius = 1.0 + 0.004 * i;
+    if (filleted) {
+        BRepFilletAPI_MakeFillet fillet(plate);
+        TopTools_IndexedMapOfShape edges;
+        TopExp::MapShapes(plate, TopAbs_EDGE, edges);
+        for (int e = 1; e <= edges.Extent(); ++e)
+            fillet.Add(0.4 + 0.002 * i * spread, TopoDS::Edge(edges(e)));
+        plate = fillet.Shape();
+    }
+    const double radius = 1.0 + 0.004 * i * spread;
     const TopoDS_Shape hole =
         BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(w / 2, d / 2, -1), gp::DZ()), radius, h + 2).Shape();
     return BRepAlgoAPI_Cut(plate, hole).Shape();
@@ -173,9 +259,8 @@ TopoDS_Shape makeStepPart(int i)
 
 // The plates side by side on a plane tilted as the OBJ grid's, the left
 // half blue and the right half orange, for the same screen test.
-bool writeStepAssembly(const QString& path)
+bool writeStepAssembly(const QString& path, int count, int columns, bool filleted)
 {
-    constexpr int kColumns = 8;
     Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
     Handle(TDocStd_Document) document;
     application->NewDocument("MDTV-XCAF", document);
@@ -187,13 +272,13 @@ bool writeStepAssembly(const QString& path)
     TDataStd_Name::Set(assembly, "Bench");
     gp_Trsf tilt;
     tilt.SetRotation(gp::OX(), M_PI / 4);
-    for (int i = 0; i < kStepParts; ++i) {
-        const TDF_Label part = shapes->AddShape(makeStepPart(i), false);
+    for (int i = 0; i < count; ++i) {
+        const TDF_Label part = shapes->AddShape(makeStepPart(i, count, filleted), false);
         TDataStd_Name::Set(part, ("Part" + std::to_string(i)).c_str());
-        const int column = i % kColumns;
-        colours->SetColor(part, column < kColumns / 2 ? blue : orange, XCAFDoc_ColorSurf);
+        const int column = i % columns;
+        colours->SetColor(part, column < columns / 2 ? blue : orange, XCAFDoc_ColorSurf);
         gp_Trsf place;
-        place.SetTranslation(gp_Vec(20.0 * column, 20.0 * (i / kColumns), 0));
+        place.SetTranslation(gp_Vec(20.0 * column, 20.0 * (i / columns), 0));
         shapes->AddComponent(assembly, part, TopLoc_Location(tilt * place));
     }
     shapes->UpdateAssemblies();
@@ -504,7 +589,7 @@ struct Fixture {
         smallModel = folder.filePath(QStringLiteral("small.obj"));
         largeModel = folder.filePath(QStringLiteral("grid.obj"));
 #if KYD_BENCH_STEP
-        if (writeStepAssembly(folder.filePath(QStringLiteral("assembly.stp"))))
+        if (writeStepAssembly(folder.filePath(QStringLiteral("assembly.stp")), kStepParts, 8, true))
             stepModel = folder.filePath(QStringLiteral("assembly.stp"));
         std::printf("models: small OBJ %lld bytes, STEP %lld bytes\n",
                     qlonglong(QFileInfo(smallModel).size()), qlonglong(QFileInfo(stepModel).size()));
@@ -539,10 +624,59 @@ struct ViewerRun {
     double loadMs = -1.0;   // -1: the load never ended
     double idleMb = -1.0;   // resident a second after the first frame, when asked for
     double peakMb = -1.0;   // high-water mark after the open
+    double restMb = -1.0;   // resident when the peak was read
+    double settledMs = -1.0; // from the open's frame to the viewer's rest; -1: it never rested
     std::map<std::string, double> stages;
 };
 
-ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory)
+// The processor time the process has used, in clock ticks; -1 once it is gone.
+double processorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's closing parenthesis: utime and stime are
+    // the 12th and 13th of them.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toDouble() + fields[12].toDouble() : -1.0;
+}
+
+// Waits until the viewer rests (under a fifth of a processor in each of three
+// seconds in a row: the uploads and frames a load leaves behind its first
+// frame have ended; a single quiet second comes in the middle of them on a
+// loaded machine), at most limitMs; how long it waited, -1 when it never
+// rested.
+double waitForIdle(ViewerProcess& viewer, int limitMs)
+{
+    const qint64 pid = viewer.process.processId();
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    QElapsedTimer since;
+    since.start();
+    double before = processorTicks(pid);
+    int quiet = 0;
+    while (since.elapsed() < limitMs) {
+        QElapsedTimer second;
+        second.start();
+        while (second.elapsed() < 1000) {
+            viewer.pump();
+            QThread::msleep(10);
+        }
+        const double now = processorTicks(pid);
+        if (now < 0 || before < 0)
+            return -1.0;
+        quiet = (now - before) / ticksPerSecond < 0.2 ? quiet + 1 : 0;
+        if (quiet == 3)
+            return double(since.elapsed());
+        before = now;
+    }
+    return -1.0;
+}
+
+// settleMs: at most how long after the frame that showed the model the
+// viewer may take to come to rest before its memory is read, so that the
+// uploads and frames a load leaves behind that frame count.
+ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory, int settleMs = 0)
 {
     ViewerRun figures;
     QTemporaryDir run;
@@ -610,9 +744,12 @@ ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory
     // A model that never showed was most likely never read (an error box
     // waits over an empty view): its peak is the empty viewer's, not the
     // load's, and is not reported as one.
-    if (figures.openMs >= 0)
+    if (figures.openMs >= 0) {
+        if (settleMs > 0)
+            figures.settledMs = waitForIdle(viewer, settleMs);
         figures.peakMb = statusMegabytes(viewer.process.processId(), "VmHWM");
-    else
+        figures.restMb = statusMegabytes(viewer.process.processId(), "VmRSS");
+    } else
         std::printf("the viewer never showed %s (load %s)\n", qPrintable(QFileInfo(model).fileName()),
                     loadMs >= 0 ? "ended" : "never ended");
     second.waitForFinished(10000);
@@ -757,5 +894,100 @@ BENCHMARK(BM_ViewerStartUpAndOpen)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+
+// Whether KYD_BENCH_BIG_MODELS names the case.
+bool bigModelWanted(const char* name)
+{
+    const QStringList wanted = qEnvironmentVariable("KYD_BENCH_BIG_MODELS").split(QLatin1Char(','));
+    return wanted.contains(QStringLiteral("all")) || wanted.contains(QLatin1String(name));
+}
+
+// A many-part model, written once beside the other models; empty when it
+// could not be.
+QString bigModel(const char* name)
+{
+    Fixture& shared = fixture();
+    if (!shared.ok)
+        return {};
+    if (std::string_view(name) == "spheres") {
+        static const QString spheres =
+            writeSphereGridObj(shared.folder.path(), QStringLiteral("spheres"))
+                ? shared.folder.filePath(QStringLiteral("spheres.obj"))
+                : QString();
+        return spheres;
+    }
+#if KYD_BENCH_STEP
+    static const QString parts = writeStepAssembly(shared.folder.filePath(QStringLiteral("parts.stp")),
+                                                   kManyStepParts, 40, false)
+                                     ? shared.folder.filePath(QStringLiteral("parts.stp"))
+                                     : QString();
+    return parts;
+#else
+    return {};
+#endif
+}
+
+void BM_ViewerOpenBigModel(benchmark::State& state, const char* name)
+{
+    (void)guiApplication();
+    Fixture& shared = fixture();
+    const QString model = bigModel(name);
+    if (model.isEmpty()) {
+        state.SkipWithError("cannot write the model");
+        return;
+    }
+    std::printf("%s: %lld bytes\n", name, qlonglong(QFileInfo(model).size()));
+    // Untimed: the driver cache then holds the shaders this model's views need.
+    static std::map<std::string, bool> warmed;
+    if (!warmed[name]) {
+        warmed[name] = true;
+        (void)runViewer(shared, model, false);
+        (void)runF3D(model, shared.folder.path(), shared.driverCache);
+    }
+    Mean open, peak, rest, settled, f3dOpen, f3dPeak;
+    for (auto _ : state) {
+        const ViewerRun run = runViewer(shared, model, false, 180000);
+        if (run.startMs < 0) {
+            state.SkipWithError("the viewer showed no first frame");
+            return;
+        }
+        const F3DRun triangle = runF3D(shared.triangle, shared.folder.path(), shared.driverCache);
+        const F3DRun f3d = runF3D(model, shared.folder.path(), shared.driverCache);
+        if (triangle.ms > 0 && f3d.ms > 0) {
+            f3dOpen.add(std::max(f3d.ms - triangle.ms, 1.0));
+            f3dPeak.add(f3d.peakMb);
+        }
+        state.SetIterationTime(std::max(run.openMs, 0.0) / 1000.0);
+        open.add(run.openMs);
+        peak.add(run.peakMb);
+        rest.add(run.restMb);
+        settled.add(run.settledMs);
+    }
+    state.counters["open_ms"] = open.value();
+    state.counters["peak_rss_mb"] = peak.value();
+    state.counters["rest_rss_mb"] = rest.value();
+    state.counters["settled_ms"] = settled.value();
+    if (f3dOpen.count) {
+        state.counters["f3d_open_ms"] = f3dOpen.value();
+        state.counters["f3d_peak_rss_mb"] = f3dPeak.value();
+    }
+    if (open.count && f3dOpen.count)
+        state.counters["open_vs_f3d"] = open.value() / f3dOpen.value();
+    if (peak.count && f3dPeak.count)
+        state.counters["peak_rss_vs_f3d"] = peak.value() / f3dPeak.value();
+}
+
+[[maybe_unused]] const bool kBigModelsRegistered = [] {
+    for (const char* name : {"spheres", "parts"})
+        if (bigModelWanted(name))
+            benchmark::RegisterBenchmark((std::string("BM_ViewerOpenBigModel/") + name).c_str(),
+                                         BM_ViewerOpenBigModel, name)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(3)
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace

@@ -51,6 +51,10 @@
 
 namespace kyd::test {
 
+// The two colours the frame tests paint their parts with.
+inline const Wm4::ColorRGB kRed(0.9f, 0.1f, 0.1f);
+inline const Wm4::ColorRGB kGreen(0.1f, 0.9f, 0.1f);
+
 // Reads named textures back while the frame runs, from where it sits in the
 // pipeline: pictures that later passes consume or overwrite.
 class TextureSnapshotPass : public ox::oxOpenGLPass {

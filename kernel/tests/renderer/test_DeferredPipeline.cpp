@@ -5,6 +5,7 @@
 #include "kernel/cutplanes/ClipPlaneData.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
 #include "kernel/cutplanes/CutPlaneObject.h"
+#include "kernel/passes/BatchRenderContext.h"
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/oxCopyDepthBufferPass.h"
 #include "kernel/passes/oxGLBuildBatchesPass.h"
@@ -44,8 +45,6 @@ namespace kyd::test {
 namespace {
 
 using Vec3 = Wm4::Vector3<float>;
-const Wm4::ColorRGB kRed(0.9f, 0.1f, 0.1f);
-const Wm4::ColorRGB kGreen(0.1f, 0.9f, 0.1f);
 
 // What the screen shows of a lit colour: beyond full scale the three
 // channels are scaled together.

@@ -12,8 +12,6 @@ namespace kyd::test {
 namespace {
 
 using Vec3 = Wm4::Vector3<float>;
-const Wm4::ColorRGB kGreen(0.1f, 0.9f, 0.1f);
-const Wm4::ColorRGB kRed(0.9f, 0.1f, 0.1f);
 
 // The pixels of two pictures that differ in some channel.
 int differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)

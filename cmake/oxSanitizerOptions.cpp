@@ -9,10 +9,14 @@
 extern "C" {
 
 // Qt and the crash tests install signal handlers of their own: ASan must not
-// take those signals over.
+// take those signals over. The leak check does not follow the dynamic
+// thread-local blocks that __tls_get_addr hands out: GCC 12's runtime now and
+// then takes glibc 2.36's blocks for an older layout, reads a range that is
+// not mapped and ends the check with "Tracer caught signal 11" after a case
+// has passed.
 __attribute__((visibility("default"), used)) const char* __asan_default_options()
 {
-  return "detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0";
+  return "detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0:intercept_tls_get_addr=0";
 }
 
 __attribute__((visibility("default"), used)) const char* __ubsan_default_options()

@@ -113,6 +113,32 @@ function(ox_check_single_copy target library)
   endif()
 endfunction()
 
+# ox_sanitize_programs(<folder>): under a sanitizer build, every program of
+# the folder and the folders below it takes the sanitizer settings of
+# cmake/oxSanitizerOptions.cpp, not only the test programs: the tests start
+# programs of the tree (the viewer's device listing, the thumbnailer, the
+# launcher), and one of those that unloads a driver at exit would otherwise
+# end with a leak report and an exit code of its own. Called once, after the
+# whole tree is read.
+function(ox_sanitize_programs folder)
+  set(options ${PROJECT_SOURCE_DIR}/cmake/oxSanitizerOptions.cpp)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE ${options})
+      set_source_files_properties(${options} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(below IN LISTS folders)
+    ox_sanitize_programs(${below})
+  endforeach()
+endfunction()
+if(OX_SANITIZE OR OX_SANITIZE_THREAD)
+  cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL ox_sanitize_programs "${PROJECT_SOURCE_DIR}")
+endif()
+
 # ox_add_test_program(<library> [LIBS <targets...>] [THREADED <gtest patterns...>] [GL_SUITES <filter>]
 #                     [GL_SCREEN <size>] [GL_LABELS <labels...>] [GL_ALONE <regex>]
 #                     [FIXTURES <name>])
@@ -167,14 +193,9 @@ function(ox_add_test_program library)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   ox_test_target(${target})
   # Test discovery passes one environment entry only (its PROPERTIES flatten a
-  # list); the sanitizer's own settings are compiled into the program, its
-  # suppressions follow below.
+  # list); the sanitizer's own settings are compiled into every program (see
+  # ox_sanitize_programs), its suppressions follow below.
   set(environment "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
-  if(OX_SANITIZE OR OX_SANITIZE_THREAD)
-    set(options ${PROJECT_SOURCE_DIR}/cmake/oxSanitizerOptions.cpp)
-    target_sources(${target} PRIVATE ${options})
-    set_source_files_properties(${options} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
   set(excluded "")
   set(fixtures "")
   if(ARG_FIXTURES)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 #include <limits>
 #include <vector>
@@ -48,10 +49,15 @@ bool inTwelveSlots(const unsigned* around, unsigned t)
 // Every lane does the scalar code's operations in the scalar code's order
 // (nothing is contracted into fused operations), so each sign is the same.
 // A point is read as eight bytes and four: never past its own twelve, so the
-// last vertex of a buffer is read safely.
+// last vertex of a buffer is read safely. The eight bytes are copied, not
+// read through a double pointer: a point is only float-aligned, and the
+// compiler's _mm_load_sd is a plain double load, whose alignment it may
+// assume (the sanitizer build stops on it).
 inline __m128 load3(const float* p)
 {
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    double xyBits;
+    std::memcpy(&xyBits, p, sizeof xyBits);
+    const __m128 xy = _mm_castpd_ps(_mm_set_sd(xyBits));
     return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
 }
 

@@ -210,8 +210,12 @@ TEST(SoftwareSelectors, SingleLevelPolicyAndGhostSelector)
     ox::initializeOxSceneGraph();
     {
         ox::oxPointer<ox::oxLODNode> lod = new ox::oxLODNode;
-        lod->attachChild(new ox::oxNode);
-        lod->attachChild(new ox::oxNode);
+        // A level node takes its children by level; a plain append is
+        // refused and would leave both levels empty.
+        lod->attachLODChild(0, new ox::oxNode);
+        lod->attachLODChild(1, new ox::oxNode);
+        ASSERT_EQ(lod->getNbChildren(), 2);
+        ASSERT_NE(lod->getChild(1), nullptr);
         SingleLODPolicy policy;
         EXPECT_EQ(policy.selectItem(nullptr, nullptr), nullptr);
         policy.setTargetLOD(1);

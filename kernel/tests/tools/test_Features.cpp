@@ -85,10 +85,12 @@ protected:
         mEnv.application().renderer().setEngine(nullptr, oxDMRenderer::NoEngine);
     }
 
-    // Delivers the cache's results until it is idle (or two seconds passed).
+    // Delivers the cache's results until it is idle. The bound only catches a
+    // hang: a loaded machine or a sanitizer build takes seconds to read and
+    // compute the models.
     void settle()
     {
-        for (int i = 0; i < 200 && mCache.isComputing(); ++i) {
+        for (int i = 0; i < 6000 && mCache.isComputing(); ++i) {
             mCache.waitForComputation(10);
             mCache.updateController(nullptr);
         }

@@ -9,6 +9,7 @@
 #include "json/Json2Variant.h"
 
 #include "system/oxLog.h"
+#include "system/testsupport/oxTestSanitizerSlowdown.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,9 @@ TEST_F(CouchRiver, IndexDeletedBehindTheBackIsRecreated)
 // with libcurl alone watching a flag it took about a second.
 TEST_F(CouchRiver, ClosingDuringAHeldRequestReturnsAtOnce)
 {
+    // Under a sanitizer on CI's two processors a close took 1.2 s: still far
+    // from a request left to its own limit.
+    constexpr auto kCloseBound = std::chrono::seconds(1) * ox::test::kSanitizerSlowdown;
     struct Row {
         const char* name;
         const char* held;
@@ -351,7 +355,7 @@ TEST_F(CouchRiver, ClosingDuringAHeldRequestReturnsAtOnce)
         const auto start = std::chrono::steady_clock::now();
         river.reset();
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, std::chrono::seconds(1))
+        EXPECT_LT(took, kCloseBound)
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         es.holdRequests("");
     }

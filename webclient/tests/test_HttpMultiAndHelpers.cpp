@@ -6,6 +6,7 @@
 #include "webclient/testsupport/oxTestHttpStart.h"
 
 #include "system/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestSanitizerSlowdown.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -423,7 +424,7 @@ TEST_F(HttpHelpersTest, SettingTheFlagWakesARequestWaitingForTheServer)
         canceller.join();
         EXPECT_FALSE(done);
         EXPECT_EQ(result.httpCode, 0);
-        EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(400))
+        EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(400) * ox::test::kSanitizerSlowdown)
             << std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - cancelledAt).count() << " ms";
 
         // Cleared, the flag lets the connection's next request through.

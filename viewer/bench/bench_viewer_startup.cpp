@@ -44,14 +44,14 @@
 // when the environment's KYD_BENCH_BIG_MODELS names them ("spheres", "parts",
 // comma-separated, or "all"), as each takes minutes: an OBJ of 10,000 groups
 // of 240 triangles (a UV sphere per group on a 25 x 20 x 20 grid, about
-// 90 MB) and a STEP assembly of 1,000 distinct holed plates written as the
-// STEP case's, without its fillets. Each is opened as the large model is, in a fresh viewer, medians
-// of 3: "open_ms" to the frame with both colours, "settled_ms" from that
-// frame until the viewer rests (the uploads that follow the first frames
-// have ended; -1 when it did not within 3 minutes), "peak_rss_mb" (the
-// high-water mark then) and "rest_rss_mb" (resident then), against F3D's
-// open time and peak over the same file ("f3d_*") and their ratios
-// ("*_vs_f3d", goal <= 1).
+// 90 MB) and a STEP assembly of 1,000 distinct plain boxes written as the
+// STEP case's (about 18 MB; why boxes: see kManyStepParts). Each is opened
+// as the large model is, in a fresh viewer, medians of 3: "open_ms" to the
+// frame with both colours, "settled_ms" from that frame until the viewer
+// rests (the uploads that follow the first frames have ended; -1 when it did
+// not within 3 minutes), "peak_rss_mb" (the high-water mark then) and
+// "rest_rss_mb" (resident then), against F3D's open time and peak over the
+// same file ("f3d_*") and their ratios ("*_vs_f3d", goal <= 1).
 //
 // Run under xvfb-run -a -s "-screen 0 1280x720x24": the viewer's window fills
 // the screen, and F3D draws at 1280 x 720.
@@ -107,14 +107,25 @@ namespace {
 constexpr int kGridSide = 500; // 500 x 500 cells, two triangles each
 constexpr int kSmallGridSide = 4; // about 1 KB of OBJ text
 constexpr int kStepParts = 64;    // about 5 MB of STEP text
+// The many-part STEP assembly: a thousand distinct products, each a plain
+// box of its own size placed once. F3D's open grows with the square of the
+// number of distinct products (on this machine under load: 300 boxes 28 s,
+// 1,000 boxes 381 s, the same box placed 300 times 10 s; a second assembly
+// level or one top-level product per part is slower still), and with each
+// part's own cost on top: 1,000 holed plates did not open in 7.5 minutes.
+// A box is the cheapest distinct part; the same thousand boxes in one
+// product's compound open in 22 s, but that is one part of a thousand
+// bodies, not an assembly of parts.
 constexpr int kManyStepParts = 1000;
 // The sphere grid: 25 x 20 x 20 spheres of 12 slices and 11 stacks, 240
 // triangles each.
 constexpr int kSphereGrid[3] = {25, 20, 20};
 constexpr int kSphereSlices = 12;
 constexpr int kSphereStacks = 11;
-// A time-out only: the many-part models take minutes to open in F3D.
+// Time-outs only: the many-part models take minutes to open in F3D, the
+// STEP assembly more than five.
 constexpr int kTimeoutMs = 300000;
+constexpr int kBigModelTimeoutMs = 900000;
 // Of each colour, beyond what the empty view shows of it: the STEP plates
 // cover a fifth of the view, their orange half about 6 % of the screen.
 constexpr double kModelShare = 0.01;
@@ -233,24 +244,28 @@ bool writeSphereGridObj(const QString& folder, const QString& name)
 }
 
 #if KYD_BENCH_STEP
-// Part i of count: a plate of its own size with a hole of its own radius, its
-// edges filleted when asked (the radii spread over the same ranges whatever
-// the count). The many-part assembly leaves the fillets out: a thousand
-// filleted plates take F3D and the viewer minutes each to tessellate, and
-// the parts stay distinct by their sizes and holes.
-TopoDS_Shape makeStepPart(int i, int count, bool filleted)
+// How part i of an assembly is made: the small assembly's plates are
+// filleted and holed; the many-part assembly's are plain boxes (see
+// kManyStepParts).
+enum class StepPartForm { FilletedAndHoled, Plain };
+
+// Part i of count: a plate of its own size, with a hole of its own radius and
+// its edges filleted unless plain (the radii spread over the same ranges
+// whatever the count). A plain plate's width grows a little with i, so that
+// no two of a thousand share a shape.
+TopoDS_Shape makeStepPart(int i, int count, StepPartForm form)
 {
     const double spread = double(kStepParts) / count;
     const double w = 10.0 + (i % 7), d = 8.0 + (i % 5), h = 3.0 + (i % 3);
+    if (form == StepPartForm::Plain)
+        return BRepPrimAPI_MakeBox(w + 0.004 * i * spread, d, h).Shape();
     TopoDS_Shape plate = BRepPrimAPI_MakeBox(w, d, h).Shape();
-    if (filleted) {
-        BRepFilletAPI_MakeFillet fillet(plate);
-        TopTools_IndexedMapOfShape edges;
-        TopExp::MapShapes(plate, TopAbs_EDGE, edges);
-        for (int e = 1; e <= edges.Extent(); ++e)
-            fillet.Add(0.4 + 0.002 * i * spread, TopoDS::Edge(edges(e)));
-        plate = fillet.Shape();
-    }
+    BRepFilletAPI_MakeFillet fillet(plate);
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(plate, TopAbs_EDGE, edges);
+    for (int e = 1; e <= edges.Extent(); ++e)
+        fillet.Add(0.4 + 0.002 * i * spread, TopoDS::Edge(edges(e)));
+    plate = fillet.Shape();
     const double radius = 1.0 + 0.004 * i * spread;
     const TopoDS_Shape hole =
         BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(w / 2, d / 2, -1), gp::DZ()), radius, h + 2).Shape();
@@ -259,7 +274,7 @@ TopoDS_Shape makeStepPart(int i, int count, bool filleted)
 
 // The plates side by side on a plane tilted as the OBJ grid's, the left
 // half blue and the right half orange, for the same screen test.
-bool writeStepAssembly(const QString& path, int count, int columns, bool filleted)
+bool writeStepAssembly(const QString& path, int count, int columns, StepPartForm form)
 {
     Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
     Handle(TDocStd_Document) document;
@@ -273,7 +288,7 @@ bool writeStepAssembly(const QString& path, int count, int columns, bool fillete
     gp_Trsf tilt;
     tilt.SetRotation(gp::OX(), M_PI / 4);
     for (int i = 0; i < count; ++i) {
-        const TDF_Label part = shapes->AddShape(makeStepPart(i, count, filleted), false);
+        const TDF_Label part = shapes->AddShape(makeStepPart(i, count, form), false);
         TDataStd_Name::Set(part, ("Part" + std::to_string(i)).c_str());
         const int column = i % columns;
         colours->SetColor(part, column < columns / 2 ? blue : orange, XCAFDoc_ColorSurf);
@@ -533,7 +548,7 @@ struct F3DRun {
 
 // F3D writing the file's image offscreen at 1280 x 720, timed and its
 // resident peak polled from /proc.
-F3DRun runF3D(const QString& file, const QString& folder, const QString& driverCache)
+F3DRun runF3D(const QString& file, const QString& folder, const QString& driverCache, int limitMs = kTimeoutMs)
 {
     QProcess f3d;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -551,7 +566,7 @@ F3DRun runF3D(const QString& file, const QString& folder, const QString& driverC
     const qint64 pid = f3d.processId();
     while (!f3d.waitForFinished(5)) {
         run.peakMb = std::max(run.peakMb, statusMegabytes(pid, "VmHWM"));
-        if (timer.elapsed() > kTimeoutMs) {
+        if (timer.elapsed() > limitMs) {
             f3d.kill();
             f3d.waitForFinished(5000);
             return F3DRun{};
@@ -589,7 +604,8 @@ struct Fixture {
         smallModel = folder.filePath(QStringLiteral("small.obj"));
         largeModel = folder.filePath(QStringLiteral("grid.obj"));
 #if KYD_BENCH_STEP
-        if (writeStepAssembly(folder.filePath(QStringLiteral("assembly.stp")), kStepParts, 8, true))
+        if (writeStepAssembly(folder.filePath(QStringLiteral("assembly.stp")), kStepParts, 8,
+                              StepPartForm::FilletedAndHoled))
             stepModel = folder.filePath(QStringLiteral("assembly.stp"));
         std::printf("models: small OBJ %lld bytes, STEP %lld bytes\n",
                     qlonglong(QFileInfo(smallModel).size()), qlonglong(QFileInfo(stepModel).size()));
@@ -918,7 +934,7 @@ QString bigModel(const char* name)
     }
 #if KYD_BENCH_STEP
     static const QString parts = writeStepAssembly(shared.folder.filePath(QStringLiteral("parts.stp")),
-                                                   kManyStepParts, 40, false)
+                                                   kManyStepParts, 40, StepPartForm::Plain)
                                      ? shared.folder.filePath(QStringLiteral("parts.stp"))
                                      : QString();
     return parts;
@@ -937,12 +953,16 @@ void BM_ViewerOpenBigModel(benchmark::State& state, const char* name)
         return;
     }
     std::printf("%s: %lld bytes\n", name, qlonglong(QFileInfo(model).size()));
-    // Untimed: the driver cache then holds the shaders this model's views need.
+    // Untimed: the driver cache then holds the shaders this model's views
+    // need. F3D's for a STEP assembly are there from the small one's run,
+    // and a run of the many-part one would add minutes.
+    const bool step = model.endsWith(QStringLiteral(".stp"));
     static std::map<std::string, bool> warmed;
     if (!warmed[name]) {
         warmed[name] = true;
         (void)runViewer(shared, model, false);
-        (void)runF3D(model, shared.folder.path(), shared.driverCache);
+        if (!step)
+            (void)runF3D(model, shared.folder.path(), shared.driverCache);
     }
     Mean open, peak, rest, settled, f3dOpen, f3dPeak;
     for (auto _ : state) {
@@ -952,7 +972,7 @@ void BM_ViewerOpenBigModel(benchmark::State& state, const char* name)
             return;
         }
         const F3DRun triangle = runF3D(shared.triangle, shared.folder.path(), shared.driverCache);
-        const F3DRun f3d = runF3D(model, shared.folder.path(), shared.driverCache);
+        const F3DRun f3d = runF3D(model, shared.folder.path(), shared.driverCache, kBigModelTimeoutMs);
         if (triangle.ms > 0 && f3d.ms > 0) {
             f3dOpen.add(std::max(f3d.ms - triangle.ms, 1.0));
             f3dPeak.add(f3d.peakMb);

@@ -351,6 +351,10 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
     colorWrites(true);
     glStencilFunc(GL_EQUAL, 1, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    // Nothing writes the stencil while the light is shaded. Said so, llvmpipe
+    // tests it before the light's program runs, which then shades only the
+    // marked pixels instead of every pixel of the volume's bounds.
+    glStencilMask(0u);
     glEnable(GL_BLEND);
     makeCurrent(shaderMgr, lightShader);
     (this->*send)(context, light, target, false);
@@ -361,6 +365,7 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     colorWrites(false);
+    glStencilMask(~0u);
     glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
     makeCurrent(shaderMgr, mStencilShader);

@@ -366,6 +366,15 @@ TEST_F(GLLightingComposer, LightsShadeTheirVolumesAgainstTheSceneDepth)
          lit,
          lit,
          "Send 0 spots, 1 omni and 1 directional lights"},
+        {"volumes over the same pixels add up, each marked afresh",
+         {{point, [](ox::oxLight& l) { placeAt(l, 5, 2); }},
+          {point, [](ox::oxLight& l) { placeAt(l, 5, 2); }},
+          {point, [](ox::oxLight& l) { placeAt(l, 5, 2); }}},
+         true,
+         "1.50 0.75 0.38 0.50",
+         dark,
+         dark,
+         "Send 0 spots, 3 omni and 0 directional lights"},
         {"ambient, off and dark lights are neither drawn nor counted",
          {{ox::oxLight::LT_AMBIENT, [](ox::oxLight&) {}},
           {point, [](ox::oxLight& l) { l.setOn(false); }},
@@ -396,6 +405,10 @@ TEST_F(GLLightingComposer, LightsShadeTheirVolumesAgainstTheSceneDepth)
     GLboolean depthWrites = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     EXPECT_TRUE(depthWrites);
+    // Later clears of the stencil go through its write mask.
+    GLint stencilWrites = 0;
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilWrites);
+    EXPECT_EQ(stencilWrites & 0xFF, 0xFF);
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 

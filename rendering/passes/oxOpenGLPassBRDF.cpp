@@ -271,6 +271,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     // volumes are tested against next.
     bindAccumLightingFBOClearingColor();
     if (!background && !skipBackground) {
+        beginLayerStencilTest();
         renderer->drawFullScreenTextureQuad(context);
     } else {
         glEnable(GL_DEPTH_TEST);
@@ -278,6 +279,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
         // The background's draw passes behind the surfaces, everywhere else.
         const oxGLRenderer::InFrontOfSurfaces inFront =
             oxGLRenderer::beginDrawInFrontOfSurfaces(background ? nullptr : context);
+        beginLayerStencilTest();
         renderer->drawFullScreenTextureQuad(context);
         if (background) {
             shaders->use(background);
@@ -289,6 +291,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
         oxGLRenderer::endDrawInFrontOfSurfaces(inFront);
         glDisable(GL_DEPTH_TEST);
     }
+    endLayerStencilTest();
     mAccumLightingFBO->unbindFBO();
     shaders->desactivateCurrent();
 

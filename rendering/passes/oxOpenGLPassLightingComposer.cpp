@@ -184,6 +184,23 @@ bool oxOpenGLPassLightingComposer::SceneDepthMatchesPositions(const oxOpenGLPass
            context.getViewportHeight() == context.getContextHeight();
 }
 
+void oxOpenGLPassLightingComposer::beginLayerStencilTest() const
+{
+    if (!mLayerStencilBit)
+        return;
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, mLayerStencilBit, mLayerStencilBit);
+    glStencilMask(0u);
+}
+
+void oxOpenGLPassLightingComposer::endLayerStencilTest() const
+{
+    if (!mLayerStencilBit)
+        return;
+    glStencilMask(~0u);
+    glDisable(GL_STENCIL_TEST);
+}
+
 void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights, bool shadowMap, bool,
                                                    const oxIlluminationModelBuilderInterface* model, bool clearColor)
 {
@@ -269,7 +286,9 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
         }
         if (!stencilCleared) {
             stencilCleared = true;
+            glStencilMask(~GLuint(mLayerStencilBit) & 0xFFu);
             glClear(GL_STENCIL_BUFFER_BIT);
+            glStencilMask(~0u);
         }
         renderLight(context, light, uint32_t(i), shaderMgr, lightShader, mAccumLightingFBO.get(), transform, draw, send,
                     nullptr, boundsMin, boundsMax);
@@ -301,6 +320,7 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
     } else {
         glDisable(GL_DEPTH_TEST);
     }
+    beginLayerStencilTest();
     if (makeCurrent(shaderMgr, lightShader)) {
         (this->*send)(context, light, mAccumLightingFBO.get(), false);
         uploadCustomParameters(light);
@@ -310,6 +330,7 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
             renderer->drawQuad(context, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
         ClearLightMaps(light, false);
     }
+    endLayerStencilTest();
     if (skipBackground)
         oxGLRenderer::endDrawInFrontOfSurfaces(inFront);
     glEnable(GL_DEPTH_TEST);
@@ -338,8 +359,12 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
             glColorMask(v, v, v, v);
     };
 
+    // The layer's bit stays; the count of the volume's faces runs in the
+    // other bits.
+    const GLuint countBits = ~GLuint(mLayerStencilBit) & 0xFFu;
     glDisable(GL_BLEND);
     glEnable(GL_STENCIL_TEST);
+    glStencilMask(countBits);
     colorWrites(false);
     glStencilOpSeparate(GL_BACK, GL_KEEP, GL_INCR_WRAP, GL_KEEP);
     glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_DECR_WRAP, GL_KEEP);
@@ -349,7 +374,7 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
     (renderer->*drawVolume)();
 
     colorWrites(true);
-    glStencilFunc(GL_EQUAL, 1, ~0u);
+    glStencilFunc(GL_EQUAL, 1 | mLayerStencilBit, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     // Nothing writes the stencil while the light is shaded. Said so, llvmpipe
     // tests it before the light's program runs, which then shades only the
@@ -365,13 +390,14 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     colorWrites(false);
-    glStencilMask(~0u);
+    glStencilMask(countBits);
     glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
     makeCurrent(shaderMgr, mStencilShader);
     (renderer->*drawVolume)();
 
     colorWrites(true);
+    glStencilMask(~0u);
     glDisable(GL_STENCIL_TEST);
     ClearLightMaps(light, false);
 }

@@ -131,6 +131,13 @@ public:
     FrameBufferObject* getConvertedPositionsFBO() const { return mConvertedPositionsFBO.get(); }
     const oxLightingDataHelper& getLightingData() const { return mLightingData; }
 
+    // With a bit other than 0, the ambient step and every light shade only
+    // the pixels whose stencil carries it (a layer drawn over the scene
+    // depth, see oxOpenGLPassRenderingContext::mLayerStencilBit), and the
+    // volume marking leaves that bit alone. 0 shades every pixel.
+    void setLayerStencilBit(uint8_t bit) { mLayerStencilBit = bit; }
+    uint8_t getLayerStencilBit() const { return mLayerStencilBit; }
+
 protected:
     // Takes the frame's input textures. The cached light shader variants are
     // dropped when the scene root reports changed lights (bits 0x2 or 0x20)
@@ -147,6 +154,10 @@ protected:
     // pixels as the positions read from it: a viewport filling its context.
     // Only then does a depth of 1 there mark a background position.
     static bool SceneDepthMatchesPositions(const oxOpenGLPassRenderingContext& context);
+    // Around a full-screen draw: with a layer bit, only the pixels carrying
+    // it pass, tested before the program runs (nothing writes the stencil).
+    void beginLayerStencilTest() const;
+    void endLayerStencilTest() const;
 
     uint32_t mSpotCount = 0;
     uint32_t mOmniCount = 0;
@@ -156,6 +167,7 @@ protected:
     oxPointer<FrameBufferObject> mConvertedPositionsFBO;
     // Set by the derived pass once it has described both frame buffers.
     bool mFramebuffersDescribed = false;
+    uint8_t mLayerStencilBit = 0;
 
 private:
     // Makes the shader current with its program bound, so that uniforms

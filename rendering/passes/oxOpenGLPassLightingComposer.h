@@ -121,7 +121,10 @@ public:
     // direction; an angle of 0 means none.
     static void ComputeVolumeRotation(const Wm4::Vector3<float>& direction, float& angle, Wm4::Vector3<float>& axis);
     // The screen rectangle of the unit cube under scaleTranslateView, in
-    // normalised device coordinates clamped to [-1, 1].
+    // normalised device coordinates clamped to [-1, 1]. For a uniform scale
+    // (a sphere's volume) under a perspective camera, narrowed to the
+    // rectangle of the sphere itself when the sphere lies wholly beyond the
+    // near plane: the cube's corners reach past it on every side.
     static void ComputeScreenBounds(const Wm4::Matrix4<float>& scaleTranslateView, const oxCamera& camera,
                                     Wm4::Vector2<float>& boundsMin, Wm4::Vector2<float>& boundsMax);
     // Whether the one-time "no lights" record was written in this process.

@@ -180,8 +180,12 @@ void oxOpenGLPassBRDF::run()
             gbufferDepth->lockName,
             TextureDescriptor(gbufferDepth->mode, width, height, true, GL_TEXTURE_2D, GL_DEPTH24_STENCIL8,
                               GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_NEAREST, GL_NEAREST, 0));
+        // Over a layer's pixels alone, where nothing reads the others' (its
+        // lights shade only the layer's).
+        beginLayerStencilTest();
         renderer->computeWorldPositions(context, mConvertedPositionsFBO.get(), depth,
                                         SceneDepthMatchesPositions(*context));
+        endLayerStencilTest();
     }
 
     glDisable(GL_DEPTH_TEST);

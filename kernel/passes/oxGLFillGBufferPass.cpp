@@ -34,6 +34,9 @@ namespace {
 // carry the change: the anti-aliasing's search and the edge test's
 // neighbours together stay within it.
 constexpr int32_t kHighlightReach = 16;
+// The stencil bit of the ghost layer's own pixels; the lighting counts its
+// light volumes' faces in the bits below.
+constexpr uint8_t kGhostStencilBit = 0x80;
 
 // Taken under the name the creation pass published it with, and left
 // published for the passes after this one.
@@ -268,6 +271,7 @@ void oxGLFillGBufferPass::run()
     if (!mGhostLayer) {
         context->mSceneDepthEmpty = false;
         context->mSurfaceRectangleKnown = false;
+        context->mLayerStencilBit = 0;
         mRegion.active = false;
     }
     if (!mBatches || !mFrameBuffer->getDescriptor().getDepthDescriptor())
@@ -374,10 +378,27 @@ void oxGLFillGBufferPass::run()
     else if (!mGhostLayer && clean && !context->mKeepSurfaceDraws)
         context->mSceneDepthEmpty = true;
 
+    // The ghosts mark the pixels they win in the stencil, for their
+    // lighting: only those show the ghost layer.
+    const bool marksLayer = mGhostLayer && clean && drawsItems;
+    if (marksLayer) {
+        glStencilMask(kGhostStencilBit);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, kGhostStencilBit, kGhostStencilBit);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
     kydBatchData data(mHighlight.get());
     for (uint64_t i = 0; i < mBatches->mUsed && i < mBatches->mBatches.size(); ++i)
         if (ox::oxBatchRenderContext* batch = mBatches->mBatches[i])
             batch->draw(context, &PreDraw, nullptr, &data);
+    if (marksLayer) {
+        glDisable(GL_STENCIL_TEST);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(~0u);
+        context->mLayerStencilBit = kGhostStencilBit;
+    }
     if (!mGhostLayer && drawsItems)
         findSurfaceRectangle(*context);
     if (!mGhostLayer && mHighlightBatches) {

@@ -3,6 +3,7 @@
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/kydPipelineNames.h"
 
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/targets/FrameBufferObject.h"
 
@@ -32,6 +33,11 @@ void oxGhostPostProcessPass::run()
 {
     if (mGhostBatches && !FrameHasGhosts(mGhostBatches))
         return;
+    // The blend reads the ghost picture only where a ghost lies in front of
+    // the opaque surface, where the ghost fill marked the stencil: the rest
+    // of the G-buffer holds the opaque layer, already lit.
+    const ox::oxOpenGLPassRenderingContext* context = getCurrentContext();
+    setLayerStencilBit(context ? context->mLayerStencilBit : 0);
     BRDFPass::run();
 }
 

@@ -180,8 +180,12 @@ void oxOpenGLPassBRDF::run()
             gbufferDepth->lockName,
             TextureDescriptor(gbufferDepth->mode, width, height, true, GL_TEXTURE_2D, GL_DEPTH24_STENCIL8,
                               GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_NEAREST, GL_NEAREST, 0));
+        // Over a layer's pixels alone, where nothing reads the others' (its
+        // lights shade only the layer's).
+        beginLayerStencilTest();
         renderer->computeWorldPositions(context, mConvertedPositionsFBO.get(), depth,
                                         SceneDepthMatchesPositions(*context));
+        endLayerStencilTest();
     }
 
     glDisable(GL_DEPTH_TEST);
@@ -271,6 +275,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     // volumes are tested against next.
     bindAccumLightingFBOClearingColor();
     if (!background && !skipBackground) {
+        beginLayerStencilTest();
         renderer->drawFullScreenTextureQuad(context);
     } else {
         glEnable(GL_DEPTH_TEST);
@@ -278,6 +283,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
         // The background's draw passes behind the surfaces, everywhere else.
         const oxGLRenderer::InFrontOfSurfaces inFront =
             oxGLRenderer::beginDrawInFrontOfSurfaces(background ? nullptr : context);
+        beginLayerStencilTest();
         renderer->drawFullScreenTextureQuad(context);
         if (background) {
             shaders->use(background);
@@ -289,6 +295,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
         oxGLRenderer::endDrawInFrontOfSurfaces(inFront);
         glDisable(GL_DEPTH_TEST);
     }
+    endLayerStencilTest();
     mAccumLightingFBO->unbindFBO();
     shaders->desactivateCurrent();
 

@@ -184,6 +184,23 @@ bool oxOpenGLPassLightingComposer::SceneDepthMatchesPositions(const oxOpenGLPass
            context.getViewportHeight() == context.getContextHeight();
 }
 
+void oxOpenGLPassLightingComposer::beginLayerStencilTest() const
+{
+    if (!mLayerStencilBit)
+        return;
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, mLayerStencilBit, mLayerStencilBit);
+    glStencilMask(0u);
+}
+
+void oxOpenGLPassLightingComposer::endLayerStencilTest() const
+{
+    if (!mLayerStencilBit)
+        return;
+    glStencilMask(~0u);
+    glDisable(GL_STENCIL_TEST);
+}
+
 void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights, bool shadowMap, bool,
                                                    const oxIlluminationModelBuilderInterface* model, bool clearColor)
 {
@@ -269,7 +286,9 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
         }
         if (!stencilCleared) {
             stencilCleared = true;
+            glStencilMask(~GLuint(mLayerStencilBit) & 0xFFu);
             glClear(GL_STENCIL_BUFFER_BIT);
+            glStencilMask(~0u);
         }
         renderLight(context, light, uint32_t(i), shaderMgr, lightShader, mAccumLightingFBO.get(), transform, draw, send,
                     nullptr, boundsMin, boundsMax);
@@ -301,6 +320,7 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
     } else {
         glDisable(GL_DEPTH_TEST);
     }
+    beginLayerStencilTest();
     if (makeCurrent(shaderMgr, lightShader)) {
         (this->*send)(context, light, mAccumLightingFBO.get(), false);
         uploadCustomParameters(light);
@@ -310,6 +330,7 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
             renderer->drawQuad(context, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
         ClearLightMaps(light, false);
     }
+    endLayerStencilTest();
     if (skipBackground)
         oxGLRenderer::endDrawInFrontOfSurfaces(inFront);
     glEnable(GL_DEPTH_TEST);
@@ -338,8 +359,12 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
             glColorMask(v, v, v, v);
     };
 
+    // The layer's bit stays; the count of the volume's faces runs in the
+    // other bits.
+    const GLuint countBits = ~GLuint(mLayerStencilBit) & 0xFFu;
     glDisable(GL_BLEND);
     glEnable(GL_STENCIL_TEST);
+    glStencilMask(countBits);
     colorWrites(false);
     glStencilOpSeparate(GL_BACK, GL_KEEP, GL_INCR_WRAP, GL_KEEP);
     glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_DECR_WRAP, GL_KEEP);
@@ -349,8 +374,12 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
     (renderer->*drawVolume)();
 
     colorWrites(true);
-    glStencilFunc(GL_EQUAL, 1, ~0u);
+    glStencilFunc(GL_EQUAL, 1 | mLayerStencilBit, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    // Nothing writes the stencil while the light is shaded. Said so, llvmpipe
+    // tests it before the light's program runs, which then shades only the
+    // marked pixels instead of every pixel of the volume's bounds.
+    glStencilMask(0u);
     glEnable(GL_BLEND);
     makeCurrent(shaderMgr, lightShader);
     (this->*send)(context, light, target, false);
@@ -361,12 +390,14 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     colorWrites(false);
+    glStencilMask(countBits);
     glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
     makeCurrent(shaderMgr, mStencilShader);
     (renderer->*drawVolume)();
 
     colorWrites(true);
+    glStencilMask(~0u);
     glDisable(GL_STENCIL_TEST);
     ClearLightMaps(light, false);
 }
@@ -575,6 +606,27 @@ void oxOpenGLPassLightingComposer::ComputeVolumeRotation(const Vector3<float>& d
         axis = Vector3<float>(1.0f, 0.0f, 0.0f);
 }
 
+namespace {
+
+// The range of x / z over the circle of centre (x, z) and radius r seen from
+// the origin: the slopes of its two tangents. False when the circle reaches
+// the plane z = near or the origin's side of it.
+bool tangentSlopes(float x, float z, float r, float near, float& low, float& high)
+{
+    if (z - r <= near || near <= 0.0f)
+        return false;
+    const double dx = x;
+    const double dz = z;
+    const double dr = r;
+    const double a = dz * dz - dr * dr;
+    const double root = dr * std::sqrt(dx * dx + a);
+    low = float((dx * dz - root) / a);
+    high = float((dx * dz + root) / a);
+    return true;
+}
+
+} // namespace
+
 void oxOpenGLPassLightingComposer::ComputeScreenBounds(const Matrix4<float>& scaleTranslateView, const oxCamera& camera,
                                                        Vector2<float>& boundsMin, Vector2<float>& boundsMax)
 {
@@ -596,6 +648,32 @@ void oxOpenGLPassLightingComposer::ComputeScreenBounds(const Matrix4<float>& sca
         minY = std::min(minY, y);
         maxX = std::max(maxX, x);
         maxY = std::max(maxY, y);
+    }
+    // The sphere's own rectangle, from the planes through the eye tangent to
+    // it, under a projection that maps x / z and y / z alone to the screen.
+    const Matrix4<float>& p = camera.getProjection();
+    const float radius = Vector3<float>(scaleTranslateView(0, 0), scaleTranslateView(0, 1), scaleTranslateView(0, 2))
+                             .Length();
+    const auto axisLength = [&](int row) {
+        return Vector3<float>(scaleTranslateView(row, 0), scaleTranslateView(row, 1), scaleTranslateView(row, 2))
+            .Length();
+    };
+    const bool uniform = std::abs(axisLength(1) - radius) <= 1e-4f * radius &&
+                         std::abs(axisLength(2) - radius) <= 1e-4f * radius;
+    const bool perspective = p(0, 3) == 0.0f && p(1, 3) == 0.0f && p(3, 3) == 0.0f && p(2, 3) > 0.0f &&
+                             p(1, 0) == 0.0f && p(3, 0) == 0.0f && p(0, 1) == 0.0f && p(3, 1) == 0.0f;
+    const Vector3<float> centre(scaleTranslateView(3, 0), scaleTranslateView(3, 1), scaleTranslateView(3, 2));
+    // A hair wider: the rectangle must hold every pixel the volume marks.
+    const float margin = 1.0001f;
+    float lowX = 0.0f, highX = 0.0f, lowY = 0.0f, highY = 0.0f;
+    if (uniform && perspective &&
+        tangentSlopes(centre.X(), centre.Z(), radius * margin, camera.GetDMin(), lowX, highX) &&
+        tangentSlopes(centre.Y(), centre.Z(), radius * margin, camera.GetDMin(), lowY, highY)) {
+        const auto ndc = [&](float slope, int axis) { return (p(axis, axis) * slope + p(2, axis)) / p(2, 3); };
+        minX = std::max(minX, std::min(ndc(lowX, 0), ndc(highX, 0)));
+        maxX = std::min(maxX, std::max(ndc(lowX, 0), ndc(highX, 0)));
+        minY = std::max(minY, std::min(ndc(lowY, 1), ndc(highY, 1)));
+        maxY = std::min(maxY, std::max(ndc(lowY, 1), ndc(highY, 1)));
     }
     boundsMin = Vector2<float>(std::clamp(minX, -1.0f, 1.0f), std::clamp(minY, -1.0f, 1.0f));
     boundsMax = Vector2<float>(std::clamp(maxX, -1.0f, 1.0f), std::clamp(maxY, -1.0f, 1.0f));

@@ -121,7 +121,10 @@ public:
     // direction; an angle of 0 means none.
     static void ComputeVolumeRotation(const Wm4::Vector3<float>& direction, float& angle, Wm4::Vector3<float>& axis);
     // The screen rectangle of the unit cube under scaleTranslateView, in
-    // normalised device coordinates clamped to [-1, 1].
+    // normalised device coordinates clamped to [-1, 1]. For a uniform scale
+    // (a sphere's volume) under a perspective camera, narrowed to the
+    // rectangle of the sphere itself when the sphere lies wholly beyond the
+    // near plane: the cube's corners reach past it on every side.
     static void ComputeScreenBounds(const Wm4::Matrix4<float>& scaleTranslateView, const oxCamera& camera,
                                     Wm4::Vector2<float>& boundsMin, Wm4::Vector2<float>& boundsMax);
     // Whether the one-time "no lights" record was written in this process.
@@ -130,6 +133,13 @@ public:
     FrameBufferObject* getAccumLightingFBO() const { return mAccumLightingFBO.get(); }
     FrameBufferObject* getConvertedPositionsFBO() const { return mConvertedPositionsFBO.get(); }
     const oxLightingDataHelper& getLightingData() const { return mLightingData; }
+
+    // With a bit other than 0, the ambient step and every light shade only
+    // the pixels whose stencil carries it (a layer drawn over the scene
+    // depth, see oxOpenGLPassRenderingContext::mLayerStencilBit), and the
+    // volume marking leaves that bit alone. 0 shades every pixel.
+    void setLayerStencilBit(uint8_t bit) { mLayerStencilBit = bit; }
+    uint8_t getLayerStencilBit() const { return mLayerStencilBit; }
 
 protected:
     // Takes the frame's input textures. The cached light shader variants are
@@ -147,6 +157,10 @@ protected:
     // pixels as the positions read from it: a viewport filling its context.
     // Only then does a depth of 1 there mark a background position.
     static bool SceneDepthMatchesPositions(const oxOpenGLPassRenderingContext& context);
+    // Around a full-screen draw: with a layer bit, only the pixels carrying
+    // it pass, tested before the program runs (nothing writes the stencil).
+    void beginLayerStencilTest() const;
+    void endLayerStencilTest() const;
 
     uint32_t mSpotCount = 0;
     uint32_t mOmniCount = 0;
@@ -156,6 +170,7 @@ protected:
     oxPointer<FrameBufferObject> mConvertedPositionsFBO;
     // Set by the derived pass once it has described both frame buffers.
     bool mFramebuffersDescribed = false;
+    uint8_t mLayerStencilBit = 0;
 
 private:
     // Makes the shader current with its program bound, so that uniforms

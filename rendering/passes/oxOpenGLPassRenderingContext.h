@@ -78,6 +78,11 @@ public:
     // filling one forgets it.
     bool mSurfaceRectangleKnown = false;
     oxSurfaceRectangle mSurfaceRectangle;
+    // Set by a pass that draws a layer over the scene depth after the
+    // filling one and marks every pixel it wrote with this stencil bit, for
+    // the passes that only need that layer's own pixels; 0 when the last
+    // layer's pixels carry no mark. The filling pass resets it.
+    uint8_t mLayerStencilBit = 0;
 
 private:
     oxCamera* mCamera = nullptr;

@@ -303,6 +303,16 @@ void oxTestGBufferFillPass::run()
 
     context->mShaderMgr->desactivateCurrent();
     glEnable(GL_CULL_FACE);
+    if (mLayerBit) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, mLayerColumns, context->getViewportHeight());
+        glStencilMask(mLayerBit);
+        glClearStencil(mLayerBit);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glClearStencil(0);
+        glStencilMask(~0u);
+        glDisable(GL_SCISSOR_TEST);
+    }
     mTarget->unbindFBO();
     mTarget->releaseTextures();
 }

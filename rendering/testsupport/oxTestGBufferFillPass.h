@@ -55,6 +55,14 @@ public:
     // them; off: one plain program for all, material colours only.
     void setUseShaderDescriptions(bool use) { mUseDescriptions = use; }
     void setUseInstancing(bool use) { mUseInstancing = use; }
+    // After the draws, the pixels of the first `columns` columns get the
+    // stencil bit, as a layer drawn over the G-buffer marks its own; 0 marks
+    // nothing.
+    void setLayerMark(uint8_t bit, int columns)
+    {
+        mLayerBit = bit;
+        mLayerColumns = columns;
+    }
     // The objects to draw when the pipeline has no "VisibleSet" before this
     // pass (a producer that runs after it, on this frame's depth); null:
     // the whole scene.
@@ -70,6 +78,8 @@ private:
 
     bool mUseDescriptions = false;
     bool mUseInstancing = false;
+    uint8_t mLayerBit = 0;
+    int mLayerColumns = 0;
     std::vector<oxRenderableSpatial*>* mVisibleSet = nullptr;
     const std::vector<oxRenderableSpatial*>* mExternalSet = nullptr;
     int mDrawnBatches = 0;

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -190,6 +191,7 @@ protected:
                 ox::test::addDeferredTestConfiguration(*mPipeline, "deferred", environmentDirectory, false);
             mCreate = passes.gbuffer;
             mBRDF = passes.lighting;
+            mFill = passes.fill;
         }
         ASSERT_TRUE(mPipeline->activateConfiguration("deferred", true));
     }
@@ -291,6 +293,7 @@ protected:
     std::unique_ptr<ox::oxGenericPassPipeline> mPipeline;
     ox::test::oxTestBRDFPass* mBRDF = nullptr;
     ox::oxOpenGLPassCreateGBuffer* mCreate = nullptr;
+    ox::test::oxTestGBufferFillPass* mFill = nullptr;
     BRDFSurface mSurface;
     ox::test::oxTestTempDir mNoMaps{"brdfnomaps"};
 };
@@ -533,6 +536,42 @@ TEST_F(GLBRDFPass, PointLightsFadeLinearlyOverTheDistanceAndStepWhenTheirEndsMee
         EXPECT_GT(dark, 0) << row.name;
         mPipeline.reset();
     }
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+// A layer marked in the stencil is lit on its own pixels exactly as the
+// whole G-buffer is: positions, ambient step, a light over the screen and
+// one through its volume.
+TEST_F(GLBRDFPass, AMarkedLayerIsLitOnItsPixelsAsTheWholeGBuffer)
+{
+    addLight(ox::oxLight::LT_DIRECTIONAL, BRDFVec3(1.0f, 2.0f, 3.0f), BRDFVec3(0.3f, 0.3f, 0.2f), 0.8f);
+    ox::oxLight* point = addLight(ox::oxLight::LT_POINT, BRDFVec3(0.5f, 0.5f, -3.5f), BRDFVec3(1.0f, 1.0f, 1.0f), 1.0f);
+    point->setFarOn(1.0f);
+    point->setFarAttenuationStart(1.0f);
+    point->setFarAttenuationEnd(3.0f);
+    buildPipeline(mNoMaps.path());
+    ASSERT_NE(mFill, nullptr);
+    drawFrame();
+    const std::vector<uint8_t> whole = readFrame(kSize);
+    const int columns = kSize / 2 + 3;
+    mFill->setLayerMark(0x80, columns);
+    mBRDF->setLayerStencilBit(0x80);
+    drawFrame();
+    const std::vector<uint8_t> layer = readFrame(kSize);
+    ASSERT_EQ(whole.size(), layer.size());
+    int differing = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < columns; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const std::size_t at = std::size_t((y * kSize + x) * 4 + c);
+                differing += whole[at] != layer[at];
+            }
+    EXPECT_EQ(differing, 0);
+    int unlit = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = columns; x < kSize; ++x)
+            unlit += std::memcmp(&whole[std::size_t((y * kSize + x) * 4)], &layer[std::size_t((y * kSize + x) * 4)], 4) != 0;
+    EXPECT_EQ(unlit, (kSize - columns) * kSize) << "the pixels off the layer are left alone";
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 

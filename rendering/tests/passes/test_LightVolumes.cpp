@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -125,9 +126,74 @@ TEST(LightingComposerVolumes, PointBoundsAreProjectedAndClamped)
     const auto [coverLow, coverHigh] = bounds(Vector3<float>(0, 0, 2), 10.5f);
     EXPECT_EQ(coverLow, Wm4::Vector2<float>(-1, -1)) << "a volume round the camera covers the screen";
     EXPECT_EQ(coverHigh, Wm4::Vector2<float>(1, 1));
+    // The tangents to the sphere, not the cube's nearest corners at 1 / 49.
     const auto [farLow, farHigh] = bounds(Vector3<float>(0, 0, 50), 1.0f);
-    EXPECT_NEAR(farLow.X(), -1.0f / 49.0f, 1e-5f);
-    EXPECT_NEAR(farLow.Y(), -1.0f / 49.0f, 1e-5f);
-    EXPECT_NEAR(farHigh.X(), 1.0f / 49.0f, 1e-5f);
-    EXPECT_NEAR(farHigh.Y(), 1.0f / 49.0f, 1e-5f);
+    const float tangent = 1.0f / std::sqrt(2499.0f);
+    EXPECT_NEAR(farLow.X(), -tangent, 1e-5f);
+    EXPECT_NEAR(farLow.Y(), -tangent, 1e-5f);
+    EXPECT_NEAR(farHigh.X(), tangent, 1e-5f);
+    EXPECT_NEAR(farHigh.Y(), tangent, 1e-5f);
+}
+
+// The rectangle holds every point of the sphere on screen and, for a sphere
+// wholly beyond the near plane, is no wider than the sphere's own extent:
+// the cube round it reaches a third further on each side at these distances.
+TEST(LightingComposerVolumes, PointBoundsHoldTheSphereAndNoMore)
+{
+    struct Row {
+        const char* name;
+        float left, right;
+        Vector3<float> position;
+        float radius;
+        bool tight;
+    };
+    const Row rows[] = {
+        {"ahead", -1.0f, 1.0f, Vector3<float>(0, 0, 30), 10.0f, true},
+        {"aside and above", -1.0f, 1.0f, Vector3<float>(12, -8, 40), 9.0f, true},
+        {"under an off-centre frustum", -0.5f, 1.5f, Vector3<float>(-6, 4, 25), 7.0f, true},
+        {"across the near plane", -1.0f, 1.0f, Vector3<float>(3, 0, 6), 5.5f, false},
+    };
+    for (const Row& row : rows) {
+        ox::oxCamera camera;
+        camera.SetFrame(Vector3<float>(0, 0, 0), Vector3<float>(0, 0, 1), Vector3<float>(0, 1, 0),
+                        Vector3<float>(-1, 0, 0));
+        camera.SetFrustum(row.left, row.right, -1.0f, 1.0f, 1.0f, 100.0f);
+        camera.updateMatrices();
+        Wm4::Matrix4<float> scaleTranslateView;
+        Composer::computeMatrix(camera.getView(), row.position, 0.0f, Vector3<float>(1, 0, 0), scaleTranslateView,
+                                Vector3<float>(row.radius, row.radius, row.radius));
+        Wm4::Vector2<float> low;
+        Wm4::Vector2<float> high;
+        Composer::ComputeScreenBounds(scaleTranslateView, camera, low, high);
+        float seenLow[2] = {2.0f, 2.0f};
+        float seenHigh[2] = {-2.0f, -2.0f};
+        for (int i = 0; i <= 200; ++i)
+            for (int j = 0; j < 400; ++j) {
+                const float theta = Wm4::Math<float>::PI * float(i) / 200.0f;
+                const float phi = 2.0f * Wm4::Math<float>::PI * float(j) / 400.0f;
+                const Vector3<float> point =
+                    row.position + Vector3<float>(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                                                  std::cos(theta)) *
+                                       row.radius;
+                const Wm4::Vector4<float> view = Wm4::Vector4<float>(point.X(), point.Y(), point.Z(), 1.0f) *
+                                                 camera.getView();
+                if (view.Z() < camera.GetDMin())
+                    continue;
+                const Wm4::Vector4<float> clip = view * camera.getProjection();
+                const float screen[2] = {std::clamp(clip.X() / clip.W(), -1.0f, 1.0f),
+                                         std::clamp(clip.Y() / clip.W(), -1.0f, 1.0f)};
+                for (int a = 0; a < 2; ++a) {
+                    seenLow[a] = std::min(seenLow[a], screen[a]);
+                    seenHigh[a] = std::max(seenHigh[a], screen[a]);
+                }
+            }
+        for (int a = 0; a < 2; ++a) {
+            EXPECT_LE(low[a], seenLow[a] + 1e-6f) << "case " << row.name << ", axis " << a;
+            EXPECT_GE(high[a], seenHigh[a] - 1e-6f) << "case " << row.name << ", axis " << a;
+            if (row.tight) {
+                EXPECT_NEAR(low[a], seenLow[a], 2e-3f) << "case " << row.name << ", axis " << a;
+                EXPECT_NEAR(high[a], seenHigh[a], 2e-3f) << "case " << row.name << ", axis " << a;
+            }
+        }
+    }
 }

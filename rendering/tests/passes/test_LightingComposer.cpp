@@ -103,6 +103,17 @@ public:
         glClearDepth(mSceneDepth);
         glClear(GL_DEPTH_BUFFER_BIT);
         glClearDepth(1.0);
+        // A layer drawn over the left half, with its stencil bit.
+        setLayerStencilBit(mLayerBit);
+        if (mLayerBit) {
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, kComposerSize / 2, kComposerSize);
+            glClearStencil(mLayerBit);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glClearStencil(0);
+            glDisable(GL_SCISSOR_TEST);
+        }
         mAccumLightingFBO->unbindFBO();
         mAccumLightingFBO->setBackgroundClearColor(Wm4::ColorRGBA(0.25f, 0.25f, 0.25f, 0.75f));
         bindAccumLightingFBOClearingColor();
@@ -110,6 +121,19 @@ public:
         mAccumLightingFBO->setBackgroundClearColor(Wm4::ColorRGBA(0.0f, 0.0f, 0.0f, 0.5f));
 
         composeLighting(*mLights, false, false, nullptr, mClearColor);
+        mLayerBitKept = true;
+        if (mLayerBit) {
+            std::vector<uint32_t> depthStencil(std::size_t(kComposerSize) * kComposerSize);
+            mAccumLightingFBO->bindFBO(false, 0);
+            glReadPixels(0, 0, kComposerSize, kComposerSize, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                         depthStencil.data());
+            mAccumLightingFBO->unbindFBO();
+            for (int y = 0; y < kComposerSize; ++y)
+                for (int x = 0; x < kComposerSize; ++x) {
+                    const uint32_t stencil = depthStencil[std::size_t(y) * kComposerSize + x] & 0xFFu;
+                    mLayerBitKept = mLayerBitKept && stencil == (x < kComposerSize / 2 ? mLayerBit : 0u);
+                }
+        }
 
         mPixels.assign(std::size_t(kComposerSize) * kComposerSize * 4, -1.0f);
         const ox::TextureReference color = mAccumLightingFBO->getBoundTexture(0);
@@ -136,6 +160,10 @@ public:
     std::string mChannel = "Color";
     double mSceneDepth = 1.0;
     bool mClearColor = true;
+    uint8_t mLayerBit = 0;
+    // With a layer bit: whether the stencil holds it after the lights,
+    // exactly over the layer, and nothing else.
+    bool mLayerBitKept = true;
     bool mTextChanged = false;
 
 private:
@@ -366,6 +394,15 @@ TEST_F(GLLightingComposer, LightsShadeTheirVolumesAgainstTheSceneDepth)
          lit,
          lit,
          "Send 0 spots, 1 omni and 1 directional lights"},
+        {"volumes over the same pixels add up, each marked afresh",
+         {{point, [](ox::oxLight& l) { placeAt(l, 5, 2); }},
+          {point, [](ox::oxLight& l) { placeAt(l, 5, 2); }},
+          {point, [](ox::oxLight& l) { placeAt(l, 5, 2); }}},
+         true,
+         "1.50 0.75 0.38 0.50",
+         dark,
+         dark,
+         "Send 0 spots, 3 omni and 0 directional lights"},
         {"ambient, off and dark lights are neither drawn nor counted",
          {{ox::oxLight::LT_AMBIENT, [](ox::oxLight&) {}},
           {point, [](ox::oxLight& l) { l.setOn(false); }},
@@ -396,6 +433,45 @@ TEST_F(GLLightingComposer, LightsShadeTheirVolumesAgainstTheSceneDepth)
     GLboolean depthWrites = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     EXPECT_TRUE(depthWrites);
+    // Later clears of the stencil go through its write mask.
+    GLint stencilWrites = 0;
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilWrites);
+    EXPECT_EQ(stencilWrites & 0xFF, 0xFF);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+// Over a layer marked in the stencil, every light shades the layer's pixels
+// as it would without the mark, and none of the others; the mark outlives
+// the volumes counted in the bits beside it.
+TEST_F(GLLightingComposer, LightsOverAMarkedLayerShadeOnlyItsPixels)
+{
+    const char* lit = "0.50 0.25 0.13 0.50";
+    const char* dark = "0.00 0.00 0.00 0.50";
+    struct Row {
+        const char* name;
+        int lights;
+        bool volume;
+        const char* inLayer;
+    };
+    const Row rows[] = {
+        {"a light over the whole screen", 1, false, lit},
+        {"one volume", 1, true, lit},
+        {"volumes over the same pixels, each marked afresh", 3, true, "1.50 0.75 0.38 0.50"},
+    };
+    const int c = kComposerSize / 2;
+    mComposer->mLayerBit = 0x80;
+    for (const Row& row : rows) {
+        removeLights();
+        for (int i = 0; i < row.lights; ++i)
+            addLight(ox::oxLight::LT_POINT, [&](ox::oxLight& l) {
+                if (row.volume)
+                    placeAt(l, 5, 2);
+            });
+        frame();
+        EXPECT_EQ(mComposer->pixel(c - 3, c), row.inLayer) << "case " << row.name;
+        EXPECT_EQ(mComposer->pixel(c + 3, c), dark) << "case " << row.name;
+        EXPECT_TRUE(mComposer->mLayerBitKept) << "case " << row.name;
+    }
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 

@@ -402,11 +402,35 @@ oxShader* oxGLRenderer::contextProgram(const oxOpenGLPassRenderingContext* conte
     return context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
 }
 
+template <typename Draw>
+void oxGLRenderer::drawInQuadScissors(const Draw& draw)
+{
+    if (mQuadScissors.empty() || !glIsEnabled(GL_SCISSOR_TEST)) {
+        draw();
+        return;
+    }
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    for (const oxSurfaceRectangle& r : mQuadScissors) {
+        const GLint x0 = std::max(box[0], r.x);
+        const GLint y0 = std::max(box[1], r.y);
+        const GLint x1 = std::min(box[0] + box[2], r.x + r.width);
+        const GLint y1 = std::min(box[1] + box[3], r.y + r.height);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        draw();
+    }
+    glScissor(box[0], box[1], box[2], box[3]);
+}
+
 void oxGLRenderer::drawQuadWith(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1, float t0,
                                 float t1)
 {
-    mPrimitives->drawTexturedQuad(locationOf(program, oxShader::VERTEX_POSITION),
-                                  locationOf(program, oxShader::VERTEX_TCOORD0), x0, x1, y0, y1, s0, s1, t0, t1);
+    const int32_t position = locationOf(program, oxShader::VERTEX_POSITION);
+    const int32_t texCoord = locationOf(program, oxShader::VERTEX_TCOORD0);
+    drawInQuadScissors(
+        [&] { mPrimitives->drawTexturedQuad(position, texCoord, x0, x1, y0, y1, s0, s1, t0, t1); });
 }
 
 void oxGLRenderer::drawRectangle(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1,
@@ -452,7 +476,8 @@ void oxGLRenderer::drawScreenRectangle(oxOpenGLPassRenderingContext* context, fl
 
 void oxGLRenderer::drawQuad(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1, float z)
 {
-    mPrimitives->drawQuad(locationOf(contextProgram(context), oxShader::VERTEX_POSITION), x0, x1, y0, y1, z);
+    const int32_t position = locationOf(contextProgram(context), oxShader::VERTEX_POSITION);
+    drawInQuadScissors([&] { mPrimitives->drawQuad(position, x0, x1, y0, y1, z); });
 }
 
 void oxGLRenderer::drawFullScreenQuad(oxOpenGLPassRenderingContext* context)

@@ -3,6 +3,7 @@
 #include "rendering/oxRenderingApi.h"
 #include "rendering/device/oxGLConfiguration.h"
 #include "rendering/device/oxGLPrimitives.h"
+#include "rendering/device/oxSurfaceRectangle.h"
 #include "rendering/device/UberLightDataPackage.h"
 
 #include "scenegraph/engine/oxHardwareRendererInterface.h"
@@ -148,6 +149,14 @@ public:
                            const Wm4::Vector2<int>& origin, const Wm4::Vector2<int>& total) override;
     // Callers draw the shapes through renderCylinder and its like.
     oxGLPrimitives* getPrimitives() { return nullptr; }
+    // While set and the scissor test is on, each quad above is drawn once
+    // inside each of these rectangles (window pixels, disjoint) cut to the
+    // scissor box: a few parts of the screen cost no more than their pixels,
+    // and a quad blended over itself still reaches each pixel once. An empty
+    // list draws each quad once, inside the scissor box alone.
+    void setQuadScissors(std::vector<oxSurfaceRectangle> rectangles) { mQuadScissors = std::move(rectangles); }
+    void clearQuadScissors() { mQuadScissors.clear(); }
+    const std::vector<oxSurfaceRectangle>& getQuadScissors() const { return mQuadScissors; }
     void setVertexColorDiffuse(bool on) { mVertexColorDiffuse = on; }
 
     // Draws the texture over the viewport with "FinalPass", into the frame
@@ -319,6 +328,9 @@ private:
                       float t1);
     void drawRectangle(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1, float t0,
                        float t1);
+    // Calls draw once, or once per quad scissor (see setQuadScissors).
+    template <typename Draw>
+    void drawInQuadScissors(const Draw& draw);
     void addTriangles(uint32_t primitive, int32_t indexCount);
 
     std::unique_ptr<oxShaderMgr> mShaderMgr;
@@ -334,6 +346,7 @@ private:
     std::unique_ptr<oxGLPrimitives> mPrimitives;
     std::unique_ptr<oxGLFilterPrograms> mFilters;
     UberLightDataPackage mUberLights;
+    std::vector<oxSurfaceRectangle> mQuadScissors;
     // Planes left out at the last report, so that a scene with too many
     // planes is logged once, not every frame.
     mutable std::size_t mReportedExtraCutPlanes = 0;

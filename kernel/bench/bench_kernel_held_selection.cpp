@@ -5,7 +5,8 @@
 // frame timer, the material manager installed as the engine's controller
 // at the application's priority, the anti-aliasing and the edge highlight
 // on), over the frame benchmarks' 10,000 boxes at 1280 x 720, with 1, 100 and
-// 5,000 of them selected. Each case runs the loop still for a few seconds
+// 5,000 of them selected ("still_view_scattered": 2 and 100 at a prime
+// stride, far apart on the view). Each case runs the loop still for a few seconds
 // and reads the process's user and system time (llvmpipe's threads
 // included) over it: "cpu_pct" is that time per second of the run, in
 // percent of one processor, "frames_per_s" the frames drawn a second.
@@ -159,14 +160,28 @@ struct HeldSelectionWorld {
         materials->markGPUTableDirty();
     }
 
-    void select(int count)
+    // Every stride-th box, the stride spreading `count` over the grid; a
+    // scattered selection takes a prime stride below it, which puts its
+    // boxes at other places of each row and layer instead of in one slab.
+    void select(int count, bool scattered)
     {
-        const std::size_t stride = grid.boxes.size() / std::size_t(count);
+        std::size_t stride = grid.boxes.size() / std::size_t(count);
+        if (scattered)
+            while (stride > 2 && !isPrime(--stride)) {
+            }
         for (std::size_t i = 0; i < grid.boxes.size(); ++i)
             static_cast<kyd::RendererMetaData*>(
                 grid.boxes[i]->findMetadata(kyd::RendererMetaData::MetadataTypeId))
                 ->setSelected(i % stride == 0 && i / stride < std::size_t(count));
         rendererWorld.application().renderer().getModelRoot()->setDirty(0x1009, true, false);
+    }
+
+    static bool isPrime(std::size_t n)
+    {
+        for (std::size_t d = 2; d * d <= n; ++d)
+            if (n % d == 0)
+                return false;
+        return n > 1;
     }
 
     // One tick of the frame timer; the view shows a computed frame at once.
@@ -310,7 +325,7 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void BM_HeldSelection(benchmark::State& state)
+void BM_HeldSelection(benchmark::State& state, bool scattered)
 {
     HeldSelectionWorld& w = world();
     if (!w.ready || !w.selection) {
@@ -318,7 +333,7 @@ void BM_HeldSelection(benchmark::State& state)
         return;
     }
     const int count = int(state.range(0));
-    w.select(count);
+    w.select(count, scattered);
     std::vector<double> ours, oursFrames, oursShare, full, fullFrames;
     for (auto _ : state) {
         for (int r = 0; r < kRepetitions; ++r) {
@@ -352,14 +367,14 @@ void BM_HeldSelection(benchmark::State& state)
     state.counters["full_cpu_ms/frame"] = perFrame(full, fullFrames);
 }
 
-void BM_HeldSelectionPasses(benchmark::State& state)
+void BM_HeldSelectionPasses(benchmark::State& state, bool scattered)
 {
     HeldSelectionWorld& w = world();
     if (!w.ready || !w.selection) {
         state.SkipWithError("no GL context, renderer or selection");
         return;
     }
-    w.select(int(state.range(0)));
+    w.select(int(state.range(0)), scattered);
     std::map<std::string, double> passes;
     for (auto _ : state) {
         passes = w.splitFrames(false, "hl: ");
@@ -377,7 +392,7 @@ void BM_HeldSelectionPasses(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_HeldSelectionPasses)
+BENCHMARK_CAPTURE(BM_HeldSelectionPasses, slab, false)
     ->Name("KernelHeldSelection/passes")
     ->Arg(1)
     ->Arg(100)
@@ -385,11 +400,26 @@ BENCHMARK(BM_HeldSelectionPasses)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_HeldSelection)
+BENCHMARK_CAPTURE(BM_HeldSelectionPasses, scattered, true)
+    ->Name("KernelHeldSelection/passes_scattered")
+    ->Arg(2)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_HeldSelection, slab, false)
     ->Name("KernelHeldSelection/still_view")
     ->Arg(1)
     ->Arg(100)
     ->Arg(5000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_HeldSelection, scattered, true)
+    ->Name("KernelHeldSelection/still_view_scattered")
+    ->Arg(2)
+    ->Arg(100)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -377,35 +377,28 @@ void oxGLRenderer::drawGenericGeometryImplementation(oxOpenGLPassRenderingContex
         after(context, geometry, counter, batch);
 }
 
-void oxGLRenderer::renderCylinder()
+void oxGLRenderer::setQuadScissors(std::vector<oxSurfaceRectangle> rectangles)
 {
-    mPrimitives->drawUnitCylinder();
-}
-
-void oxGLRenderer::renderCone()
-{
-    mPrimitives->drawUnitCone();
-}
-
-void oxGLRenderer::renderSphere()
-{
-    mPrimitives->drawUnitSphere();
-}
-
-void oxGLRenderer::renderHalfSphere()
-{
-    mPrimitives->drawUnitHalfSphere();
-}
-
-oxShader* oxGLRenderer::contextProgram(const oxOpenGLPassRenderingContext* context)
-{
-    return context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
+    mQuadScissors = std::move(rectangles);
+    int64_t x0 = INT32_MAX;
+    int64_t y0 = INT32_MAX;
+    int64_t x1 = INT32_MIN;
+    int64_t y1 = INT32_MIN;
+    int64_t area = 0;
+    for (const oxSurfaceRectangle& r : mQuadScissors) {
+        x0 = std::min<int64_t>(x0, r.x);
+        y0 = std::min<int64_t>(y0, r.y);
+        x1 = std::max<int64_t>(x1, int64_t(r.x) + r.width);
+        y1 = std::max<int64_t>(y1, int64_t(r.y) + r.height);
+        area += int64_t(r.width) * r.height;
+    }
+    mQuadScissorsSparse = !mQuadScissors.empty() && 4 * area < (x1 - x0) * (y1 - y0);
 }
 
 template <typename Draw>
-void oxGLRenderer::drawInQuadScissors(const Draw& draw)
+void oxGLRenderer::drawInQuadScissors(const Draw& draw, bool shape)
 {
-    if (mQuadScissors.empty() || !glIsEnabled(GL_SCISSOR_TEST)) {
+    if (mQuadScissors.empty() || (shape && !mQuadScissorsSparse) || !glIsEnabled(GL_SCISSOR_TEST)) {
         draw();
         return;
     }
@@ -422,6 +415,31 @@ void oxGLRenderer::drawInQuadScissors(const Draw& draw)
         draw();
     }
     glScissor(box[0], box[1], box[2], box[3]);
+}
+
+void oxGLRenderer::renderCylinder()
+{
+    drawInQuadScissors([&] { mPrimitives->drawUnitCylinder(); }, true);
+}
+
+void oxGLRenderer::renderCone()
+{
+    drawInQuadScissors([&] { mPrimitives->drawUnitCone(); }, true);
+}
+
+void oxGLRenderer::renderSphere()
+{
+    drawInQuadScissors([&] { mPrimitives->drawUnitSphere(); }, true);
+}
+
+void oxGLRenderer::renderHalfSphere()
+{
+    drawInQuadScissors([&] { mPrimitives->drawUnitHalfSphere(); }, true);
+}
+
+oxShader* oxGLRenderer::contextProgram(const oxOpenGLPassRenderingContext* context)
+{
+    return context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
 }
 
 void oxGLRenderer::drawQuadWith(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1, float t0,

@@ -3,6 +3,8 @@
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxScene.h"
 
 #include <cstdlib>
@@ -123,19 +125,33 @@ TEST_F(GLHighlightFrames, APulseFrameOfAStillViewIsTheWholeFrameOfItsPhase)
 
 TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWholeFrame)
 {
-    // A wide view with a selected cube near each end and the plain cubes
-    // between them: the pixels drawn again are two groups of tiles, and the
-    // middle of the view is in neither.
-    constexpr int kWide = 320;
-    constexpr int kTall = 96;
+    // A wide view with a selected cube near two opposite corners and the
+    // plain cubes between them: the pixels drawn again are two groups of
+    // tiles, and the middle of the view is in neither.
+    constexpr int kWide = 480;
+    constexpr int kTall = 240;
     engine().resizeContext(Wm4::Vector2<int>(kWide, kTall));
     engine().setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(kWide, kTall));
     mCamera->SetFrustum(kFov, float(kWide) / float(kTall), 1.0f, 40.0f);
     mCamera->updateMatrices();
     rendererMetaData(mBehind)->setSelected(false);
     rendererMetaData(mApart)->setSelected(false);
-    (void)cube(Vec3(-10.5f, 1.5f, 0.0f), 0.6f, kRed, CubeSelected);
-    (void)cube(Vec3(10.8f, -1.8f, 0.5f), 0.5f, kGreen, CubeSelected);
+    (void)cube(Vec3(-7.0f, 3.0f, 0.0f), 0.6f, kRed, CubeSelected);
+    (void)cube(Vec3(7.0f, -3.0f, 0.5f), 0.5f, kGreen, CubeSelected);
+    // A point light by the cube on the right, the eye outside its reach:
+    // its volume is drawn in the tiles too.
+    auto* lamp = new ox::oxLight(ox::oxLight::LT_POINT);
+    lamp->setPosition(Vec3(6.4f, -2.4f, 2.0f));
+    lamp->setDiffuse(Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
+    lamp->setIntensity(1.0f);
+    lamp->setFarOn(1.0f);
+    lamp->setFarAttenuationStart(1.5f);
+    lamp->setFarAttenuationEnd(3.0f);
+    lamp->setDiffuseUsed(true);
+    lamp->setSpecularUsed(true);
+    ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
+    lamps->attachChild(new ox::oxLightNode(lamp));
+    renderer().addAssembly(lamps.get());
     renderer().getScene()->UpdateGS(true);
     settle();
     ASSERT_EQ(picture().size(), std::size_t(kWide) * kTall * 4);

@@ -5,7 +5,8 @@
 // frame timer, the material manager installed as the engine's controller
 // at the application's priority, the anti-aliasing and the edge highlight
 // on), over the frame benchmarks' 10,000 boxes at 1280 x 720, with 1, 100 and
-// 5,000 of them selected. Each case runs the loop still for a few seconds
+// 5,000 of them selected ("still_view_scattered": 2 and 100 at a prime
+// stride, far apart on the view). Each case runs the loop still for a few seconds
 // and reads the process's user and system time (llvmpipe's threads
 // included) over it: "cpu_pct" is that time per second of the run, in
 // percent of one processor, "frames_per_s" the frames drawn a second.
@@ -17,6 +18,11 @@
 // frames that drew the highlight alone. Medians of 3 runs of each. Run under
 // xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless the
 // environment sets it.
+// "KernelHeldSelection/passes" splits one frame of each kind pass by pass
+// for the same selections: the pipeline's full statistics level finishes
+// the GL work after every pass; "hl: <pass>" is a frame of the highlight
+// alone, "whole: <pass>" a whole frame, "<kind>: show" the copy to the
+// window, medians over 20 frames in milliseconds.
 #include "kernel/bench/kydBenchRendererWorld.h"
 
 #include "kernel/database/oxDMDatabase.h"
@@ -32,6 +38,7 @@
 #include "rendering/engine/oxOpenGLEngine.h"
 #include "scenegraph/engine/oxGenericControllerInterface.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
@@ -44,8 +51,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -149,14 +160,28 @@ struct HeldSelectionWorld {
         materials->markGPUTableDirty();
     }
 
-    void select(int count)
+    // Every stride-th box, the stride spreading `count` over the grid; a
+    // scattered selection takes a prime stride below it, which puts its
+    // boxes at other places of each row and layer instead of in one slab.
+    void select(int count, bool scattered)
     {
-        const std::size_t stride = grid.boxes.size() / std::size_t(count);
+        std::size_t stride = grid.boxes.size() / std::size_t(count);
+        if (scattered)
+            while (stride > 2 && !isPrime(--stride)) {
+            }
         for (std::size_t i = 0; i < grid.boxes.size(); ++i)
             static_cast<kyd::RendererMetaData*>(
                 grid.boxes[i]->findMetadata(kyd::RendererMetaData::MetadataTypeId))
                 ->setSelected(i % stride == 0 && i / stride < std::size_t(count));
         rendererWorld.application().renderer().getModelRoot()->setDirty(0x1009, true, false);
+    }
+
+    static bool isPrime(std::size_t n)
+    {
+        for (std::size_t d = 2; d * d <= n; ++d)
+            if (n % d == 0)
+                return false;
+        return n > 1;
     }
 
     // One tick of the frame timer; the view shows a computed frame at once.
@@ -206,6 +231,79 @@ struct HeldSelectionWorld {
                 drawn > 0 ? double(highlightOnlyFrames() - highlightOnly) / double(drawn) : 0.0};
     }
 
+    // Per-pass medians of frames of one kind, each pass finished before the
+    // next, under the given key prefix.
+    std::map<std::string, double> splitFrames(bool whole, const std::string& prefix)
+    {
+        for (int i = 0; i < 10; ++i)
+            tick(false);
+        ox::oxStatisticsCollector* statistics = engine->getPipeline()->getStatisticsCollector();
+        if (!statistics)
+            return {};
+        const ox::oxStatisticsCollector::InfoLevel level = statistics->getInfoLevel();
+        statistics->setInfoLevel(ox::oxStatisticsCollector::FULL);
+        std::map<std::string, std::vector<double>> times;
+        for (int k = 0; k < 21; ++k) {
+            const uint64_t before = highlightOnlyFrames();
+            if (whole)
+                engine->requestRedraw();
+            else
+                engine->requestHighlightRedraw();
+            engine->updateEngine();
+            glFinish();
+            const auto start = std::chrono::steady_clock::now();
+            engine->restorePreviousFrame();
+            glFinish();
+            const double show =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            // The first only starts the recording; a frame of the other kind
+            // is left out.
+            if (k == 0 || (highlightOnlyFrames() != before) == whole)
+                continue;
+            const std::string tag = " #RenderPass: ";
+            std::map<std::string, int> seen;
+            double sum = 0.0;
+            for (const std::string& line : statistics->getMeasureLines()) {
+                const std::size_t arrow = line.find(" -> ");
+                if (line.compare(0, tag.size(), tag) != 0 || arrow == std::string::npos)
+                    continue;
+                std::string name = line.substr(tag.size(), arrow - tag.size());
+                name.erase(0, name.find_first_not_of(' '));
+                const std::string time = line.substr(arrow + 4);
+                if (time.compare(0, 8, "disabled") == 0)
+                    continue;
+                const int rank = ++seen[name];
+                const double ms = std::atof(time.c_str());
+                times[prefix + (rank == 1 ? name : name + " #" + std::to_string(rank))].push_back(ms);
+                sum += ms;
+            }
+            times[prefix + "show"].push_back(show);
+            if (!whole) {
+                // How much of the view the frame drew again, in how many
+                // rectangles.
+                auto* fill = dynamic_cast<kyd::oxGLFillGBufferPass*>(
+                    engine->getPipeline()->getPassByApplicationName("kyd::oxGLFillGBufferPass", kyd::kMainPipeName));
+                double area = 0.0;
+                for (const ox::oxSurfaceRectangle& r : fill->getHighlightRegion().drawn)
+                    area += double(r.width) * double(r.height);
+                times[prefix + "drawn share"].push_back(area / (double(kWidth) * double(kHeight)));
+                times[prefix + "drawn rectangles"].push_back(double(fill->getHighlightRegion().drawn.size()));
+            }
+            times[prefix + "frame"].push_back(sum + show);
+        }
+        statistics->setInfoLevel(level);
+        std::map<std::string, double> out;
+        for (const auto& [name, values] : times)
+            out[name] = median(values);
+        return out;
+    }
+
+    static double median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    }
+
     kyd::bench::RendererWorld rendererWorld;
     bool ready = false;
     bool selection = false;
@@ -227,7 +325,7 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void BM_HeldSelection(benchmark::State& state)
+void BM_HeldSelection(benchmark::State& state, bool scattered)
 {
     HeldSelectionWorld& w = world();
     if (!w.ready || !w.selection) {
@@ -235,7 +333,7 @@ void BM_HeldSelection(benchmark::State& state)
         return;
     }
     const int count = int(state.range(0));
-    w.select(count);
+    w.select(count, scattered);
     std::vector<double> ours, oursFrames, oursShare, full, fullFrames;
     for (auto _ : state) {
         for (int r = 0; r < kRepetitions; ++r) {
@@ -269,13 +367,59 @@ void BM_HeldSelection(benchmark::State& state)
     state.counters["full_cpu_ms/frame"] = perFrame(full, fullFrames);
 }
 
+void BM_HeldSelectionPasses(benchmark::State& state, bool scattered)
+{
+    HeldSelectionWorld& w = world();
+    if (!w.ready || !w.selection) {
+        state.SkipWithError("no GL context, renderer or selection");
+        return;
+    }
+    w.select(int(state.range(0)), scattered);
+    std::map<std::string, double> passes;
+    for (auto _ : state) {
+        passes = w.splitFrames(false, "hl: ");
+        for (const auto& entry : w.splitFrames(true, "whole: "))
+            passes.insert(entry);
+    }
+    for (const auto& [name, ms] : passes) {
+        std::string counter;
+        for (char c : name)
+            counter += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        state.counters[counter] = ms;
+        std::cout << "  " << name << ": " << ms << " ms" << std::endl;
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_HeldSelection)
+BENCHMARK_CAPTURE(BM_HeldSelectionPasses, slab, false)
+    ->Name("KernelHeldSelection/passes")
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_HeldSelectionPasses, scattered, true)
+    ->Name("KernelHeldSelection/passes_scattered")
+    ->Arg(2)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_HeldSelection, slab, false)
     ->Name("KernelHeldSelection/still_view")
     ->Arg(1)
     ->Arg(100)
     ->Arg(5000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_HeldSelection, scattered, true)
+    ->Name("KernelHeldSelection/still_view_scattered")
+    ->Arg(2)
+    ->Arg(100)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "rendering/device/oxSurfaceRectangle.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace kyd {
 
@@ -9,13 +12,11 @@ namespace kyd {
 // pass answers for the next frame.
 struct kydHighlightRegion {
     // This frame draws the highlight alone: the passes after the fill draw
-    // inside a scissor around it, and only the pixels of the rectangle
-    // below may differ from the kept picture's.
+    // inside the rectangles `drawn`, and only the pixels of `copied` may
+    // differ from the kept picture's. Both in viewport pixels, disjoint.
     bool active = false;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t width = 0;
-    int32_t height = 0;
+    std::vector<ox::oxSurfaceRectangle> copied;
+    std::vector<ox::oxSurfaceRectangle> drawn;
     // Set by the keeping pass: the texture that holds the last frame's
     // whole picture, 0 when there is none.
     uint32_t keptPicture = 0;

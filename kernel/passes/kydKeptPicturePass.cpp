@@ -4,11 +4,13 @@
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/kydPipelineNames.h"
 
+#include "rendering/device/oxGLRenderer.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/targets/TextureManager.h"
 
 #include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxRendererInterface.h"
 
 #include <GL/glew.h>
 
@@ -57,6 +59,8 @@ void kydKeptPicturePass::run()
 {
     // The fill's scissor ends here, whatever comes of the copy.
     glDisable(GL_SCISSOR_TEST);
+    if (auto* renderer = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer()))
+        renderer->clearQuadScissors();
     ox::oxOpenGLPassRenderingContext* context = mCurrentContext;
     if (!mRegion)
         return;
@@ -83,7 +87,8 @@ void kydKeptPicturePass::run()
         pool.lockTextureWithName(kept, kKeptPictureName);
     }
     if (highlightOnly) {
-        copy(picture.getTextureId(), kept.getTextureId(), mRegion->x, mRegion->y, mRegion->width, mRegion->height);
+        for (const ox::oxSurfaceRectangle& r : mRegion->copied)
+            copy(picture.getTextureId(), kept.getTextureId(), r.x, r.y, r.width, r.height);
         copy(kept.getTextureId(), picture.getTextureId(), 0, 0, width, height);
     } else {
         copy(picture.getTextureId(), kept.getTextureId(), 0, 0, width, height);

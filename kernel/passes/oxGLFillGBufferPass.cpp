@@ -1,6 +1,7 @@
 #include "kernel/passes/oxGLFillGBufferPass.h"
 
 #include "kernel/passes/kydBatchData.h"
+#include "kernel/passes/kydHighlightTiles.h"
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/kydPipelineNames.h"
 #include "kernel/renderer/RendererMetaData.h"
@@ -17,6 +18,7 @@
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/nodes/oxRenderableSpatial.h"
 #include "scenegraph/states/oxMaterialState.h"
 
@@ -37,6 +39,10 @@ constexpr int32_t kHighlightReach = 16;
 // The stencil bit of the ghost layer's own pixels; the lighting counts its
 // light volumes' faces in the bits below.
 constexpr uint8_t kGhostStencilBit = 0x80;
+// The tiles the highlight's pixels are taken in, and at most how many
+// rectangles of them a frame draws (see CoverWithTiles).
+constexpr int32_t kHighlightTile = 8;
+constexpr std::size_t kHighlightRectangles = 16;
 
 // Taken under the name the creation pass published it with, and left
 // published for the passes after this one.
@@ -201,28 +207,21 @@ bool oxGLFillGBufferPass::keepsGBuffer(const ox::oxOpenGLPassRenderingContext& c
     return kept.isValid() && kept.getTextureId() == mRegion.keptPicture;
 }
 
-void oxGLFillGBufferPass::findHighlightRectangle(const ox::oxOpenGLPassRenderingContext& context, int32_t& x0,
-                                                 int32_t& y0, int32_t& x1, int32_t& y1) const
+std::vector<ox::oxSurfaceRectangle>
+oxGLFillGBufferPass::findHighlightAreas(const ox::oxOpenGLPassRenderingContext& context) const
 {
     const int32_t width = context.getViewportWidth();
     const int32_t height = context.getViewportHeight();
+    const std::vector<ox::oxSurfaceRectangle> whole = {{0, 0, width, height}};
     const ox::oxCamera* camera = context.getCamera();
-    x0 = width;
-    y0 = height;
-    x1 = 0;
-    y1 = 0;
-    if (!camera) {
-        x0 = y0 = 0;
-        x1 = width;
-        y1 = height;
-        return;
-    }
+    if (!camera)
+        return whole;
+    const auto toPixel = [](float ndc, int32_t size) {
+        return int32_t(std::floor((std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * float(size)));
+    };
     // Row vectors, as the programs take the matrix.
     const Wm4::Matrix4<float>& m = camera->getViewProjection();
-    float minX = 1.0f;
-    float minY = 1.0f;
-    float maxX = -1.0f;
-    float maxY = -1.0f;
+    std::vector<ox::oxSurfaceRectangle> out;
     for (uint64_t b = 0; b < mHighlightBatches->mUsed && b < mHighlightBatches->mBatches.size(); ++b) {
         const ox::oxBatchRenderContext* batch = mHighlightBatches->mBatches[b];
         if (!batch)
@@ -231,34 +230,33 @@ void oxGLFillGBufferPass::findHighlightRectangle(const ox::oxOpenGLPassRendering
             const ox::oxBoundingVolume& bound = item->getWorldBound();
             const Wm4::Vector3<float> centre = bound.getCenter();
             const float r = bound.getRadius();
+            float minX = 1.0f;
+            float minY = 1.0f;
+            float maxX = -1.0f;
+            float maxY = -1.0f;
             for (int corner = 0; corner < 8; ++corner) {
                 const float p[3] = {centre.X() + ((corner & 1) ? r : -r), centre.Y() + ((corner & 2) ? r : -r),
                                     centre.Z() + ((corner & 4) ? r : -r)};
                 float clip[4];
                 for (int j = 0; j < 4; ++j)
                     clip[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
-                if (clip[3] <= 1e-6f || !(r >= 0.0f)) {
-                    x0 = y0 = 0;
-                    x1 = width;
-                    y1 = height;
-                    return;
-                }
+                if (clip[3] <= 1e-6f || !(r >= 0.0f))
+                    return whole;
                 minX = std::min(minX, clip[0] / clip[3]);
                 maxX = std::max(maxX, clip[0] / clip[3]);
                 minY = std::min(minY, clip[1] / clip[3]);
                 maxY = std::max(maxY, clip[1] / clip[3]);
             }
+            if (minX > 1.0f || minY > 1.0f || maxX < -1.0f || maxY < -1.0f)
+                continue;
+            const int32_t x0 = toPixel(minX, width);
+            const int32_t y0 = toPixel(minY, height);
+            const int32_t x1 = std::min(width, toPixel(maxX, width) + 1);
+            const int32_t y1 = std::min(height, toPixel(maxY, height) + 1);
+            out.push_back({x0, y0, x1 - x0, y1 - y0});
         }
     }
-    if (minX > maxX || minY > maxY)
-        return;
-    const auto toPixel = [](float ndc, int32_t size) {
-        return int32_t(std::floor((std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * float(size)));
-    };
-    x0 = toPixel(minX, width);
-    y0 = toPixel(minY, height);
-    x1 = std::min(width, toPixel(maxX, width) + 1);
-    y1 = std::min(height, toPixel(maxY, height) + 1);
+    return out;
 }
 
 void oxGLFillGBufferPass::run()
@@ -273,6 +271,11 @@ void oxGLFillGBufferPass::run()
         context->mSurfaceRectangleKnown = false;
         context->mLayerStencilBit = 0;
         mRegion.active = false;
+        // A frame that ended before the picture keeper does not leave its
+        // rectangles to this one.
+        if (mHighlightBatches)
+            if (auto* renderer = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer()))
+                renderer->clearQuadScissors();
     }
     if (!mBatches || !mFrameBuffer->getDescriptor().getDepthDescriptor())
         return;
@@ -316,37 +319,36 @@ void oxGLFillGBufferPass::run()
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
         // Only the pixels near the highlight change: the anti-aliasing and
-        // the edges read a few pixels around each one. The passes after
-        // this one draw inside the scissor, wide enough for what the pixels
-        // that change read; the picture keeper takes those pixels and keeps
-        // the rest of the last whole frame's picture. Its pass lifts the
-        // scissor.
-        int32_t x0 = 0;
-        int32_t y0 = 0;
-        int32_t x1 = 0;
-        int32_t y1 = 0;
-        findHighlightRectangle(*context, x0, y0, x1, y1);
+        // the edges read a few pixels around each one. Those pixels are
+        // taken in whole tiles; the passes after this one draw in the tiles
+        // around them, wide enough for what they read, so that each pixel
+        // taken reads only pixels drawn anew. The picture keeper takes the
+        // first tiles and keeps the rest of the last whole frame's picture;
+        // its pass lifts the scissor.
         const int32_t width = context->getViewportWidth();
         const int32_t height = context->getViewportHeight();
-        const auto grown = [&](int32_t margin, int32_t& gx0, int32_t& gy0, int32_t& gx1, int32_t& gy1) {
-            gx0 = std::max(0, x0 - margin);
-            gy0 = std::max(0, y0 - margin);
-            gx1 = std::min(width, x1 + margin);
-            gy1 = std::min(height, y1 + margin);
-        };
-        int32_t cx0 = 0;
-        int32_t cy0 = 0;
+        mRegion.active = true;
+        mRegion.copied = CoverWithTiles(findHighlightAreas(*context), kHighlightReach, kHighlightTile, width, height,
+                                        kHighlightRectangles);
+        mRegion.drawn = CoverWithTiles(mRegion.copied, kHighlightReach, kHighlightTile, width, height,
+                                       kHighlightRectangles);
+        int32_t cx0 = width;
+        int32_t cy0 = height;
         int32_t cx1 = 0;
         int32_t cy1 = 0;
-        grown(kHighlightReach, cx0, cy0, cx1, cy1);
-        mRegion.active = true;
-        mRegion.x = cx0;
-        mRegion.y = cy0;
-        mRegion.width = std::max(0, cx1 - cx0);
-        mRegion.height = std::max(0, cy1 - cy0);
-        grown(2 * kHighlightReach, cx0, cy0, cx1, cy1);
+        std::vector<ox::oxSurfaceRectangle> scissors = mRegion.drawn;
         const Wm4::Vector2<int>& origin = context->getViewportOrigin();
+        for (ox::oxSurfaceRectangle& r : scissors) {
+            cx0 = std::min(cx0, r.x);
+            cy0 = std::min(cy0, r.y);
+            cx1 = std::max(cx1, r.x + r.width);
+            cy1 = std::max(cy1, r.y + r.height);
+            r.x += origin.X();
+            r.y += origin.Y();
+        }
         glScissor(origin.X() + cx0, origin.Y() + cy0, std::max(0, cx1 - cx0), std::max(0, cy1 - cy0));
+        if (auto* renderer = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer()))
+            renderer->setQuadScissors(std::move(scissors));
         glEnable(GL_SCISSOR_TEST);
         context->mSceneDepthEmpty = mKept.sceneDepthEmpty;
         context->mSurfaceRectangleKnown = mKept.surfaceRectangleKnown;

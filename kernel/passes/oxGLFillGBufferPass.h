@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ox {
 class FBODescriptor;
@@ -54,6 +55,8 @@ public:
     // Frames drawn since construction with the selected items alone over the
     // kept G-buffer.
     uint64_t getHighlightOnlyFrames() const { return mHighlightOnlyFrames; }
+    // What the last of those frames drew and took anew.
+    const kydHighlightRegion& getHighlightRegion() const { return mRegion; }
 
     // The per-item callback of batches drawn without the material table:
     // the item's matrices and material, then the highlight for a selected item.
@@ -79,10 +82,9 @@ private:
     KeptFill describeFill(const ox::oxOpenGLPassRenderingContext& context) const;
     static bool SameFill(const KeptFill& a, const KeptFill& b);
     bool keepsGBuffer(const ox::oxOpenGLPassRenderingContext& context, bool clean) const;
-    // The viewport's pixels the selected items may cover, from their world
-    // bounds; the whole viewport when one reaches behind the eye.
-    void findHighlightRectangle(const ox::oxOpenGLPassRenderingContext& context, int32_t& x0, int32_t& y0,
-                                int32_t& x1, int32_t& y1) const;
+    // The rectangles of viewport pixels each selected item may cover, from
+    // its world bound; the whole viewport when one reaches behind the eye.
+    std::vector<ox::oxSurfaceRectangle> findHighlightAreas(const ox::oxOpenGLPassRenderingContext& context) const;
 
     void describeFrameBuffer();
     // Read back from the scene depth just drawn, for the passes that draw in

@@ -377,24 +377,64 @@ void oxGLRenderer::drawGenericGeometryImplementation(oxOpenGLPassRenderingContex
         after(context, geometry, counter, batch);
 }
 
+void oxGLRenderer::setQuadScissors(std::vector<oxSurfaceRectangle> rectangles)
+{
+    mQuadScissors = std::move(rectangles);
+    int64_t x0 = INT32_MAX;
+    int64_t y0 = INT32_MAX;
+    int64_t x1 = INT32_MIN;
+    int64_t y1 = INT32_MIN;
+    int64_t area = 0;
+    for (const oxSurfaceRectangle& r : mQuadScissors) {
+        x0 = std::min<int64_t>(x0, r.x);
+        y0 = std::min<int64_t>(y0, r.y);
+        x1 = std::max<int64_t>(x1, int64_t(r.x) + r.width);
+        y1 = std::max<int64_t>(y1, int64_t(r.y) + r.height);
+        area += int64_t(r.width) * r.height;
+    }
+    mQuadScissorsSparse = !mQuadScissors.empty() && 4 * area < (x1 - x0) * (y1 - y0);
+}
+
+template <typename Draw>
+void oxGLRenderer::drawInQuadScissors(const Draw& draw, bool shape)
+{
+    if (mQuadScissors.empty() || (shape && !mQuadScissorsSparse) || !glIsEnabled(GL_SCISSOR_TEST)) {
+        draw();
+        return;
+    }
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    for (const oxSurfaceRectangle& r : mQuadScissors) {
+        const GLint x0 = std::max(box[0], r.x);
+        const GLint y0 = std::max(box[1], r.y);
+        const GLint x1 = std::min(box[0] + box[2], r.x + r.width);
+        const GLint y1 = std::min(box[1] + box[3], r.y + r.height);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        draw();
+    }
+    glScissor(box[0], box[1], box[2], box[3]);
+}
+
 void oxGLRenderer::renderCylinder()
 {
-    mPrimitives->drawUnitCylinder();
+    drawInQuadScissors([&] { mPrimitives->drawUnitCylinder(); }, true);
 }
 
 void oxGLRenderer::renderCone()
 {
-    mPrimitives->drawUnitCone();
+    drawInQuadScissors([&] { mPrimitives->drawUnitCone(); }, true);
 }
 
 void oxGLRenderer::renderSphere()
 {
-    mPrimitives->drawUnitSphere();
+    drawInQuadScissors([&] { mPrimitives->drawUnitSphere(); }, true);
 }
 
 void oxGLRenderer::renderHalfSphere()
 {
-    mPrimitives->drawUnitHalfSphere();
+    drawInQuadScissors([&] { mPrimitives->drawUnitHalfSphere(); }, true);
 }
 
 oxShader* oxGLRenderer::contextProgram(const oxOpenGLPassRenderingContext* context)
@@ -405,8 +445,10 @@ oxShader* oxGLRenderer::contextProgram(const oxOpenGLPassRenderingContext* conte
 void oxGLRenderer::drawQuadWith(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1, float t0,
                                 float t1)
 {
-    mPrimitives->drawTexturedQuad(locationOf(program, oxShader::VERTEX_POSITION),
-                                  locationOf(program, oxShader::VERTEX_TCOORD0), x0, x1, y0, y1, s0, s1, t0, t1);
+    const int32_t position = locationOf(program, oxShader::VERTEX_POSITION);
+    const int32_t texCoord = locationOf(program, oxShader::VERTEX_TCOORD0);
+    drawInQuadScissors(
+        [&] { mPrimitives->drawTexturedQuad(position, texCoord, x0, x1, y0, y1, s0, s1, t0, t1); });
 }
 
 void oxGLRenderer::drawRectangle(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1,
@@ -452,7 +494,8 @@ void oxGLRenderer::drawScreenRectangle(oxOpenGLPassRenderingContext* context, fl
 
 void oxGLRenderer::drawQuad(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1, float z)
 {
-    mPrimitives->drawQuad(locationOf(contextProgram(context), oxShader::VERTEX_POSITION), x0, x1, y0, y1, z);
+    const int32_t position = locationOf(contextProgram(context), oxShader::VERTEX_POSITION);
+    drawInQuadScissors([&] { mPrimitives->drawQuad(position, x0, x1, y0, y1, z); });
 }
 
 void oxGLRenderer::drawFullScreenQuad(oxOpenGLPassRenderingContext* context)

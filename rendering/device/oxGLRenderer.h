@@ -3,6 +3,7 @@
 #include "rendering/oxRenderingApi.h"
 #include "rendering/device/oxGLConfiguration.h"
 #include "rendering/device/oxGLPrimitives.h"
+#include "rendering/device/oxSurfaceRectangle.h"
 #include "rendering/device/UberLightDataPackage.h"
 
 #include "scenegraph/engine/oxHardwareRendererInterface.h"
@@ -148,6 +149,18 @@ public:
                            const Wm4::Vector2<int>& origin, const Wm4::Vector2<int>& total) override;
     // Callers draw the shapes through renderCylinder and its like.
     oxGLPrimitives* getPrimitives() { return nullptr; }
+    // While set and the scissor test is on, each quad above and each unit
+    // shape (renderSphere and its like, the light volumes) is drawn once
+    // inside each of these rectangles (window pixels, disjoint) cut to the
+    // scissor box: a few parts of the screen cost no more than their pixels,
+    // and a draw blended over itself or counted in the stencil still reaches
+    // each pixel once. A unit shape costs its vertices again at each
+    // rectangle: it is drawn once, inside the scissor box alone, unless the
+    // rectangles leave most of the box out. An empty list draws each once,
+    // inside the scissor box alone.
+    void setQuadScissors(std::vector<oxSurfaceRectangle> rectangles);
+    void clearQuadScissors() { mQuadScissors.clear(); }
+    const std::vector<oxSurfaceRectangle>& getQuadScissors() const { return mQuadScissors; }
     void setVertexColorDiffuse(bool on) { mVertexColorDiffuse = on; }
 
     // Draws the texture over the viewport with "FinalPass", into the frame
@@ -319,6 +332,9 @@ private:
                       float t1);
     void drawRectangle(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1, float t0,
                        float t1);
+    // Calls draw once, or once per quad scissor (see setQuadScissors).
+    template <typename Draw>
+    void drawInQuadScissors(const Draw& draw, bool shape = false);
     void addTriangles(uint32_t primitive, int32_t indexCount);
 
     std::unique_ptr<oxShaderMgr> mShaderMgr;
@@ -334,6 +350,9 @@ private:
     std::unique_ptr<oxGLPrimitives> mPrimitives;
     std::unique_ptr<oxGLFilterPrograms> mFilters;
     UberLightDataPackage mUberLights;
+    std::vector<oxSurfaceRectangle> mQuadScissors;
+    // The rectangles hold less than a quarter of the one around them all.
+    bool mQuadScissorsSparse = false;
     // Planes left out at the last report, so that a scene with too many
     // planes is logged once, not every frame.
     mutable std::size_t mReportedExtraCutPlanes = 0;

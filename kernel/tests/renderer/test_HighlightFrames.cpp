@@ -3,10 +3,13 @@
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxScene.h"
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace kyd::test {
 namespace {
@@ -77,6 +80,17 @@ protected:
         return out;
     }
 
+    // The picture at the view's own size, which a test may change.
+    std::vector<uint8_t> picture()
+    {
+        ox::oxImage* shot = nullptr;
+        if (!engine().screenShot(shot) || !shot)
+            return {};
+        const std::unique_ptr<ox::oxImage> owned(shot);
+        return std::vector<uint8_t>(owned->GetData(), owned->GetData() + std::size_t(owned->GetBound(0)) *
+                                                                             std::size_t(owned->GetBound(1)) * 4);
+    }
+
     ox::oxGeometry* mFront = nullptr;
     ox::oxGeometry* mBehind = nullptr;
     ox::oxGeometry* mApart = nullptr;
@@ -106,6 +120,51 @@ TEST_F(GLHighlightFrames, APulseFrameOfAStillViewIsTheWholeFrameOfItsPhase)
             EXPECT_NEAR(colour[1], 0.7f * scale, 2e-3f) << "the highlight's shade of this phase";
             EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";
         }
+    }
+}
+
+TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWholeFrame)
+{
+    // A wide view with a selected cube near two opposite corners and the
+    // plain cubes between them: the pixels drawn again are two groups of
+    // tiles, and the middle of the view is in neither.
+    constexpr int kWide = 480;
+    constexpr int kTall = 240;
+    engine().resizeContext(Wm4::Vector2<int>(kWide, kTall));
+    engine().setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(kWide, kTall));
+    mCamera->SetFrustum(kFov, float(kWide) / float(kTall), 1.0f, 40.0f);
+    mCamera->updateMatrices();
+    rendererMetaData(mBehind)->setSelected(false);
+    rendererMetaData(mApart)->setSelected(false);
+    (void)cube(Vec3(-7.0f, 3.0f, 0.0f), 0.6f, kRed, CubeSelected);
+    (void)cube(Vec3(7.0f, -3.0f, 0.5f), 0.5f, kGreen, CubeSelected);
+    // A point light by the cube on the right, the eye outside its reach:
+    // its volume is drawn in the tiles too.
+    auto* lamp = new ox::oxLight(ox::oxLight::LT_POINT);
+    lamp->setPosition(Vec3(6.4f, -2.4f, 2.0f));
+    lamp->setDiffuse(Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
+    lamp->setIntensity(1.0f);
+    lamp->setFarOn(1.0f);
+    lamp->setFarAttenuationStart(1.5f);
+    lamp->setFarAttenuationEnd(3.0f);
+    lamp->setDiffuseUsed(true);
+    lamp->setSpecularUsed(true);
+    ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
+    lamps->attachChild(new ox::oxLightNode(lamp));
+    renderer().addAssembly(lamps.get());
+    renderer().getScene()->UpdateGS(true);
+    settle();
+    ASSERT_EQ(picture().size(), std::size_t(kWide) * kTall * 4);
+    for (const int64_t step : {512, 256, 300}) {
+        SCOPED_TRACE(testing::Message() << step << " ms");
+        const uint64_t before = highlightOnlyFrames();
+        const std::vector<uint8_t> pulsed = pulseFrame(step);
+        ASSERT_EQ(highlightOnlyFrames(), before + 1) << "the highlight alone was drawn";
+        const kydHighlightRegion& region = opaqueFill()->getHighlightRegion();
+        EXPECT_GE(region.copied.size(), 2u);
+        for (const auto& r : region.drawn)
+            EXPECT_FALSE(r.x <= kWide / 2 && kWide / 2 < r.x + r.width) << "the middle is not drawn again";
+        EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";
     }
 }
 

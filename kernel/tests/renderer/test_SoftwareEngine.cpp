@@ -12,6 +12,7 @@
 
 #include "platform/wm4/Wm4Vector2.h"
 #include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/core/oxSceneGraph.h"

@@ -254,20 +254,8 @@ struct ProbeWorld {
     static std::map<std::string, double> firstFramePasses(const ox::oxStatisticsCollector& statistics)
     {
         std::map<std::string, double> out;
-        std::map<std::string, int> seen;
-        const std::string tag = " #RenderPass: ";
-        for (const std::string& line : statistics.getMeasureLines()) {
-            const std::size_t arrow = line.find(" -> ");
-            if (line.compare(0, tag.size(), tag) != 0 || arrow == std::string::npos)
-                continue;
-            std::string name = line.substr(tag.size(), arrow - tag.size());
-            name.erase(0, name.find_first_not_of(' '));
-            const std::string time = line.substr(arrow + 4);
-            if (time.compare(0, 8, "disabled") == 0)
-                continue;
-            const int rank = ++seen[name];
-            out["first: " + (rank == 1 ? name : name + " #" + std::to_string(rank))] = std::atof(time.c_str());
-        }
+        for (const auto& [name, ms] : kyd::bench::PassTimes(statistics.getMeasureLines()))
+            out["first: " + name] = ms;
         return out;
     }
 

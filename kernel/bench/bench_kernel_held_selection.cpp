@@ -260,21 +260,9 @@ struct HeldSelectionWorld {
             // is left out.
             if (k == 0 || (highlightOnlyFrames() != before) == whole)
                 continue;
-            const std::string tag = " #RenderPass: ";
-            std::map<std::string, int> seen;
             double sum = 0.0;
-            for (const std::string& line : statistics->getMeasureLines()) {
-                const std::size_t arrow = line.find(" -> ");
-                if (line.compare(0, tag.size(), tag) != 0 || arrow == std::string::npos)
-                    continue;
-                std::string name = line.substr(tag.size(), arrow - tag.size());
-                name.erase(0, name.find_first_not_of(' '));
-                const std::string time = line.substr(arrow + 4);
-                if (time.compare(0, 8, "disabled") == 0)
-                    continue;
-                const int rank = ++seen[name];
-                const double ms = std::atof(time.c_str());
-                times[prefix + (rank == 1 ? name : name + " #" + std::to_string(rank))].push_back(ms);
+            for (const auto& [name, ms] : kyd::bench::PassTimes(statistics->getMeasureLines())) {
+                times[prefix + name].push_back(ms);
                 sum += ms;
             }
             times[prefix + "show"].push_back(show);

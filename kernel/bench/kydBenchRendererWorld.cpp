@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <map>
 
 namespace kyd::bench {
 
@@ -184,6 +185,26 @@ RendererWorld::~RendererWorld()
     mApplication.reset();
     if (ox::oxIoManager::msInstance)
         ox::oxIoManager::edit().editMaterialManager().unregisterDriver(&mMaterialDriver);
+}
+
+std::vector<std::pair<std::string, double>> PassTimes(const std::list<std::string>& measureLines)
+{
+    std::vector<std::pair<std::string, double>> out;
+    std::map<std::string, int> seen;
+    const std::string tag = " #RenderPass: ";
+    for (const std::string& line : measureLines) {
+        const std::size_t arrow = line.find(" -> ");
+        if (line.compare(0, tag.size(), tag) != 0 || arrow == std::string::npos)
+            continue;
+        std::string name = line.substr(tag.size(), arrow - tag.size());
+        name.erase(0, name.find_first_not_of(' '));
+        const std::string time = line.substr(arrow + 4);
+        if (time.compare(0, 8, "disabled") == 0)
+            continue;
+        const int rank = ++seen[name];
+        out.emplace_back(rank == 1 ? name : name + " #" + std::to_string(rank), std::atof(time.c_str()));
+    }
+    return out;
 }
 
 } // namespace kyd::bench

@@ -10,8 +10,11 @@
 
 #include <QtCore/QString>
 
+#include <list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ox {
 class oxOpenGLEngine;
@@ -73,5 +76,10 @@ private:
     ox::oxPointer<ox::oxCamera> mCamera;
     ox::oxPointer<ox::oxCameraNode> mCameraNode;
 };
+
+// The milliseconds of each pass of a frame, in the order the frame ran them,
+// from the lines of the engine's statistics (" #RenderPass: name -> ms").
+// Disabled passes are left out; a pass that ran again is named "name #2".
+std::vector<std::pair<std::string, double>> PassTimes(const std::list<std::string>& measureLines);
 
 } // namespace kyd::bench

@@ -5,6 +5,7 @@
 #include "kernel/cutplanes/ClipPlaneData.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
 #include "kernel/cutplanes/CutPlaneObject.h"
+#include "kernel/passes/BRDFPass.h"
 #include "kernel/passes/BatchRenderContext.h"
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/oxCopyDepthBufferPass.h"
@@ -30,6 +31,8 @@
 #include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
@@ -852,6 +855,71 @@ TEST_F(GLDeferredPipeline, GeometryCutAwayWholeLeavesThePictureAsWithoutIt)
     frame();
     EXPECT_EQ(batchBuilder()->getCutAwayCount(), 0);
     EXPECT_TRUE(picture() == withCutAway) << "the frame without the cut-away geometry differs";
+}
+
+// A light drawn through its volume is left out of a layer where it reaches
+// none of that layer's drawn items, or reaches them only where the cut
+// discards them, and the frame stays the one with every light drawn, pixel
+// for pixel. A light by a cube excluded from the cut, or by a ghost alone,
+// still lights it.
+TEST_F(GLDeferredPipeline, LightsThatReachNoDrawnSurfaceAreLeftOutOfTheirLayerAndThePictureStays)
+{
+    cube(Vec3(-2.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* excluded = cube(Vec3(2.0f, -2.0f, 0.0f), 0.6f, kGreen);
+    cube(Vec3(0.0f, 2.0f, 2.0f), 0.5f, kGreen, CubeGhosted);
+    ox::oxCutPlaneManager planes;
+    ox::oxCutPlane* plane =
+        addCutPlane(planes, *renderer().getCutPlaneRoot(), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_NE(plane, nullptr);
+    excluded->setExcludedCutPlaneFlags(plane->getCutPlaneId());
+    ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
+    std::vector<ox::oxLight*> lights;
+    const auto lamp = [&](const Vec3& at, float reach) {
+        auto* light = new ox::oxLight(ox::oxLight::LT_POINT);
+        light->setPosition(at);
+        light->setDiffuse(Wm4::ColorRGB(0.9f, 0.8f, 0.7f));
+        light->setIntensity(1.0f);
+        light->setFarOn(1.0f);
+        light->setFarAttenuationStart(reach * 0.5f);
+        light->setFarAttenuationEnd(reach);
+        light->setDiffuseUsed(true);
+        light->setSpecularUsed(true);
+        lamps->attachChild(new ox::oxLightNode(light));
+        lights.push_back(light);
+    };
+    lamp(Vec3(-2.0f, 0.5f, 1.8f), 1.5f);  // by the red cube's kept half
+    lamp(Vec3(4.0f, 2.5f, 0.0f), 1.0f);   // by nothing
+    lamp(Vec3(-2.0f, -1.6f, 0.5f), 1.0f); // by the red cube's cut-away half only
+    lamp(Vec3(2.0f, -2.0f, 1.2f), 1.2f);  // by the cube the cut leaves whole
+    lamp(Vec3(0.0f, 2.0f, 3.0f), 0.8f);   // by the ghost only
+    renderer().addAssembly(lamps.get());
+    renderer().getScene()->UpdateGS(true);
+
+    auto* opaqueLighting = dynamic_cast<BRDFPass*>(pass("kyd::BRDFPass", kMainPipeName));
+    auto* ghostLighting = dynamic_cast<BRDFPass*>(pass("kyd::oxGhostPostProcessPass", kGhostPipeName));
+    ASSERT_NE(opaqueLighting, nullptr);
+    ASSERT_NE(ghostLighting, nullptr);
+    const auto drawn = [&](bool leaveOut) {
+        opaqueLighting->setLeavesOutUnreachedLights(leaveOut);
+        ghostLighting->setLeavesOutUnreachedLights(leaveOut);
+        frame();
+        return picture();
+    };
+    const std::vector<uint8_t> every = drawn(false);
+    ASSERT_FALSE(every.empty());
+    EXPECT_EQ(opaqueLighting->getLightsLeftOut(), 0u);
+    const std::vector<uint8_t> fewer = drawn(true);
+    EXPECT_EQ(opaqueLighting->getLightsLeftOut(), 3u) << "by nothing, by the cut-away half, by the ghost";
+    EXPECT_EQ(ghostLighting->getLightsLeftOut(), 4u) << "all but the ghost's own";
+    EXPECT_TRUE(fewer == every) << "leaving lights out changed the picture";
+
+    // The lights still drawn are seen: leaving them out would show.
+    for (const int kept : {3, 4}) {
+        SCOPED_TRACE(testing::Message() << "light " << kept);
+        lights[std::size_t(kept)]->setIntensity(0.0f);
+        EXPECT_FALSE(drawn(false) == every);
+        lights[std::size_t(kept)]->setIntensity(1.0f);
+    }
 }
 
 // While the camera moves, the table batches are drawn nearest first, so that

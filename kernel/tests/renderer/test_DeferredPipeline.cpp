@@ -974,6 +974,50 @@ TEST_F(GLDeferredPipeline, MovingFramesDrawNearestFirstAndTheStillFrameAfterIsUn
     EXPECT_TRUE(picture() == still) << "the still frame after the move differs from the one before it";
 }
 
+// While the camera moves, the ghosts the cut leaves whole are drawn without
+// the planes' test, in a batch ahead of those it crosses; the moving frame is
+// the still frame of the same view pixel for pixel, with ghosts crossing the
+// plane, kept whole by it and excluded from it on its cutting side.
+TEST_F(GLDeferredPipeline, WhileMovingGhostsTheCutLeavesWholeSkipItsTestAndTheFrameIsUnchanged)
+{
+    cube(Vec3(-2.0f, 0.5f, 0.0f), 1.0f, kRed);
+    cube(Vec3(1.5f, 1.5f, 1.0f), 0.6f, kGreen, CubeGhosted);
+    cube(Vec3(-1.5f, 0.0f, 2.0f), 0.7f, kGreen, CubeGhosted);
+    ox::oxGeometry* excluded = cube(Vec3(1.5f, -1.5f, 1.0f), 0.6f, kGreen, CubeGhosted);
+    ox::oxCutPlaneManager planes;
+    ox::oxCutPlane* plane =
+        addCutPlane(planes, *renderer().getCutPlaneRoot(), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_NE(plane, nullptr);
+    excluded->setExcludedCutPlaneFlags(plane->getCutPlaneId());
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    quietFrame();
+    ASSERT_NE(batchBuilder(), nullptr);
+    ASSERT_TRUE(batchBuilder()->isTableMode());
+    EXPECT_FALSE(batchBuilder()->isSplitByCut()) << "a still camera";
+    const std::vector<uint8_t> still = picture();
+    ASSERT_FALSE(still.empty());
+
+    const auto place = [this](const Vec3& at) {
+        Vec3 direction = Vec3(0.0f, 0.0f, 0.0f) - at;
+        direction.Normalize();
+        const Vec3 right = direction.UnitCross(Vec3(0.0f, 1.0f, 0.0f));
+        mCamera->SetFrame(at, direction, right.Cross(direction), right);
+        mCamera->updateMatrices();
+        mCameraNode->SetCamera(mCamera.get());
+    };
+    place(Vec3(2.0f, 1.0f, kEye));
+    quietFrame();
+    place(Vec3(0.0f, 0.0f, kEye));
+    quietFrame();
+    ASSERT_TRUE(batchBuilder()->isSplitByCut()) << "back where it started, still moving";
+    const ox::oxBatchContexts& ghosts = batchBuilder()->getBatches(1);
+    ASSERT_EQ(ghosts.mUsed, 2u);
+    EXPECT_EQ(ghosts.mBatches[0]->mObjects.size(), 2u) << "kept whole, and excluded from the plane";
+    EXPECT_EQ(ghosts.mBatches[1]->mObjects.size(), 1u) << "crossed by the plane";
+    EXPECT_TRUE(picture() == still) << "the moving frame differs from the still one of the same view";
+}
+
 // Every channel the kernel's G-buffer hands to the lighting is one the
 // library's light programs read: a name they do not know would leave them its
 // constant default, whatever the G-buffer holds.

@@ -28,6 +28,7 @@
 #include "kernel/testsupport/kydTestScenes.h"
 
 #include "kernel/materials/kydMaterialManager.h"
+#include "kernel/passes/oxGhostPostProcessPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
@@ -329,7 +330,24 @@ struct ProbeWorld {
         out["frame"] = median(frames);
         out["copy to window"] = median(copies);
         out["other"] = median(frames) - median(sums) - median(copies);
+        addLightsLeftOut(out);
         return out;
+    }
+
+    // The lights each lighting pass left out of the last frame as reaching
+    // no drawn surface (a count, not milliseconds).
+    void addLightsLeftOut(std::map<std::string, double>& out)
+    {
+        ox::oxGenericPassPipeline* pipeline = rendererWorld.engine().getPipeline();
+        const auto* configuration = pipeline ? pipeline->getConfiguration(pipeline->getActiveConfiguration()) : nullptr;
+        if (!configuration)
+            return;
+        for (ox::oxGenericPass* pass : configuration->passes) {
+            if (auto* ghost = dynamic_cast<kyd::oxGhostPostProcessPass*>(pass))
+                out["lights left out, ghost"] = ghost->getLightsLeftOut();
+            else if (auto* lighting = dynamic_cast<kyd::BRDFPass*>(pass))
+                out["lights left out, opaque"] = lighting->getLightsLeftOut();
+        }
     }
 
     void savePicture(const char* name)
@@ -367,7 +385,7 @@ void report(benchmark::State& state, const std::map<std::string, double>& passes
 {
     for (const auto& [name, ms] : passes) {
         state.counters[counterName(name)] = ms;
-        std::cout << "  " << name << ": " << ms << " ms" << std::endl;
+        std::cout << "  " << name << ": " << ms << (name.rfind("lights", 0) == 0 ? "" : " ms") << std::endl;
     }
 }
 

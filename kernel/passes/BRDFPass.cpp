@@ -1,10 +1,20 @@
 #include "kernel/passes/BRDFPass.h"
 
+#include "kernel/passes/BatchRenderContext.h"
+#include "kernel/passes/CutPlaneUniformSet.h"
+
+#include "rendering/batching/oxBatchContexts.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/TextureManager.h"
 
+#include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/geometry/oxGeometry.h"
+
 #include <GL/glew.h>
+
+#include <algorithm>
 
 namespace kyd {
 
@@ -46,6 +56,107 @@ void BRDFPass::fetchLightingDataTextures(std::vector<ox::LightingDataSource>& so
         sources[i].width = uint32_t(width);
         sources[i].height = uint32_t(height);
     }
+}
+
+void BRDFPass::setReachList(const std::string& batchListName, bool layer)
+{
+    mReachListName = batchListName;
+    mReachLayer = layer;
+}
+
+void BRDFPass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context)
+{
+    oxOpenGLPassBRDF::inOutVariableResolution(context);
+    mReachList = nullptr;
+    if (!mReachListName.empty())
+        ox::oxGenericPassPipeline::ResolveInputVariable(
+            mReachListName, "oxBatchContexts",
+            reinterpret_cast<void**>(const_cast<ox::oxBatchContexts**>(&mReachList)), context, true);
+}
+
+void BRDFPass::run()
+{
+    mReachCollected = false;
+    oxOpenGLPassBRDF::run();
+}
+
+bool BRDFPass::listHoldsLitSurfaces() const
+{
+    const ox::oxOpenGLPassRenderingContext* context = getCurrentContext();
+    if (!mLeaveOut || !mReachList || !context || context->mKeepSurfaceDraws)
+        return false;
+    // The layer's pixels are those its fill won this frame, each one a
+    // fragment of the layer's items; without the mark every pixel is lit,
+    // whatever drew it.
+    if (mReachLayer)
+        return getLayerStencilBit() != 0;
+    return getLayerStencilBit() == 0 && context->mSceneDepthOfDrawnItems;
+}
+
+bool BRDFPass::collectReachBoxes()
+{
+    mReachBoxes.clear();
+    for (uint64_t b = 0; b < mReachList->mUsed && b < mReachList->mBatches.size(); ++b) {
+        const auto* batch = static_cast<const BatchRenderContext*>(mReachList->mBatches[b]);
+        if (!batch)
+            continue;
+        const CutPlaneUniformSet* cuts =
+            batch->mCutPlanes && batch->mCutPlanes->hasPlanes() ? batch->mCutPlanes : nullptr;
+        for (ox::oxRenderableSpatial* item : batch->mObjects) {
+            if (!item)
+                continue;
+            const ox::oxBoundingVolume& bound = item->getWorldBound();
+            if (!bound.isValid())
+                return false;
+            const Wm4::Vector3<float> centre = bound.getCenter();
+            const Wm4::Vector3<float> extent = bound.getExtent();
+            const auto* geometry = ox::oxStaticCast<ox::oxGeometry>(item);
+            mReachBoxes.push_back({centre - extent, centre + extent, cuts,
+                                   geometry ? geometry->getExcludedCutPlaneFlags() : uint16_t(0)});
+        }
+    }
+    return true;
+}
+
+bool BRDFPass::lightMayReachSurfaces(const ox::oxLight&, const Wm4::Vector3<float>& centre, float radius)
+{
+    if (!listHoldsLitSurfaces())
+        return true;
+    if (!mReachCollected) {
+        mReachCollected = true;
+        mReachKnown = collectReachBoxes();
+    }
+    if (!mReachKnown || !(radius >= 0.0f))
+        return true;
+    // A hair wider than the sphere, against the rounding of the bounds.
+    const float reach = radius * 1.001f + 1e-6f;
+    const float reachSquared = reach * reach;
+    for (const ReachBox& box : mReachBoxes) {
+        float distanceSquared = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float below = box.low[a] - centre[a];
+            const float above = centre[a] - box.high[a];
+            const float gap = std::max({below, above, 0.0f});
+            distanceSquared += gap * gap;
+        }
+        if (!(distanceSquared <= reachSquared))
+            continue;
+        if (!box.cuts)
+            return true;
+        // What of the item lies within the light's reach: when the planes
+        // discard all of it, the item shows no surface the light reaches.
+        ox::oxBoundingVolume within;
+        Wm4::Vector3<float> low;
+        Wm4::Vector3<float> high;
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::max(box.low[a], centre[a] - reach);
+            high[a] = std::min(box.high[a], centre[a] + reach);
+        }
+        within.setCenter((low + high) * 0.5f);
+        if (!within.setBoxExtent((high - low) * 0.5f) || !box.cuts->cutsAway(within, box.excludedIds))
+            return true;
+    }
+    return false;
 }
 
 } // namespace kyd

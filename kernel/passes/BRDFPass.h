@@ -4,10 +4,19 @@
 
 #include "rendering/passes/oxOpenGLPassBRDF.h"
 
+#include "platform/wm4/Wm4Vector3.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
+namespace ox {
+class oxBatchContexts;
+} // namespace ox
+
 namespace kyd {
+
+class CutPlaneUniformSet;
 
 // The deferred lighting of the kernel's G-buffer: its three colour
 // attachments, in order, carry normal and shininess, specular colour and a
@@ -22,6 +31,41 @@ public:
     void initLightingData(std::vector<ox::LightingDataSource>& sources) override;
     // A G-buffer of another shape leaves the sources as they were.
     void fetchLightingDataTextures(std::vector<ox::LightingDataSource>& sources) override;
+
+    // The batch list whose items hold every surface this pass lights: a light
+    // drawn through its volume that reaches none of their bounds, or only
+    // where the cut planes discard them, is left out. With layer set the
+    // list is the items of the layer marked in the stencil, which alone is
+    // lit; otherwise the scene depth's, when its filling pass says that it
+    // holds nothing else. Empty: every light is drawn.
+    void setReachList(const std::string& batchListName, bool layer);
+    // Off: every light is drawn, whatever the list (to compare pictures).
+    void setLeavesOutUnreachedLights(bool on) { mLeaveOut = on; }
+
+    void inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context) override;
+    void run() override;
+    bool lightMayReachSurfaces(const ox::oxLight& light, const Wm4::Vector3<float>& centre, float radius) override;
+
+private:
+    struct ReachBox {
+        Wm4::Vector3<float> low;
+        Wm4::Vector3<float> high;
+        const CutPlaneUniformSet* cuts = nullptr;
+        uint16_t excludedIds = 0;
+    };
+    // Whether the list's items hold every surface lit this frame.
+    bool listHoldsLitSurfaces() const;
+    // False when an item's bound is unknown: it could be anywhere.
+    bool collectReachBoxes();
+
+    std::string mReachListName;
+    bool mReachLayer = false;
+    bool mLeaveOut = true;
+    const ox::oxBatchContexts* mReachList = nullptr;
+    // Gathered once a frame, at the first light that asks.
+    bool mReachCollected = false;
+    bool mReachKnown = false;
+    std::vector<ReachBox> mReachBoxes;
 };
 
 } // namespace kyd

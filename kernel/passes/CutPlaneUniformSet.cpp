@@ -48,6 +48,14 @@ bool boxOnCutSide(const Wm4::Vector4<float>& plane, const Wm4::Vector3<float>& c
     return atCentre - reach > 1e-4 * scale + 1e-30;
 }
 
+// The same on the negative (kept) side.
+bool boxOnKeptSide(const Wm4::Vector4<float>& plane, const Wm4::Vector3<float>& centre,
+                   const Wm4::Vector3<float>& extent)
+{
+    const Wm4::Vector4<float> flipped(-plane[0], -plane[1], -plane[2], -plane[3]);
+    return boxOnCutSide(flipped, centre, extent);
+}
+
 } // namespace
 
 CutPlaneUniformSet::CutPlaneUniformSet()
@@ -111,6 +119,34 @@ bool CutPlaneUniformSet::cutsAway(const ox::oxBoundingVolume& bound, uint32_t ex
         (cuts ? cutGroups : keptGroups) |= 1u << plane.groupId;
     }
     return (cutGroups & ~keptGroups) != 0;
+}
+
+bool CutPlaneUniformSet::cutsNothing(const ox::oxBoundingVolume& bound, uint32_t excludedIds) const
+{
+    if (mPlanes.empty())
+        return true;
+    if (!bound.isValid() || bound.getRadius() < 0.0f)
+        return false;
+    const Wm4::Vector3<float> centre = bound.getCenter();
+    const Wm4::Vector3<float> extent = bound.getExtent();
+    // Per group 1 to 8: bit g set when the group has a plane, and when one
+    // of its planes keeps the whole box.
+    uint32_t groups = 0;
+    uint32_t keptGroups = 0;
+    for (const Plane& plane : mPlanes) {
+        if ((excludedIds & plane.id) != 0)
+            continue;
+        const bool keeps = boxOnKeptSide(plane.equation, centre, extent);
+        if (!mGrouped || !inCutGroup(plane.groupId)) {
+            if (!keeps)
+                return false;
+            continue;
+        }
+        groups |= 1u << plane.groupId;
+        if (keeps)
+            keptGroups |= 1u << plane.groupId;
+    }
+    return (groups & ~keptGroups) == 0;
 }
 
 void CutPlaneUniformSet::send(const ox::oxShader& shader)

@@ -52,6 +52,11 @@ public:
     // planes whose id is in excludedIds do not cut, as in the shaders. An
     // invalid or empty bound is never cut away.
     bool cutsAway(const ox::oxBoundingVolume& bound, uint32_t excludedIds) const;
+    // Whether the batch shaders would keep every fragment inside the bound:
+    // each plane on its own, and one plane at least of every group, has the
+    // whole box on its kept side, beyond the same margin. True without
+    // planes; an invalid or empty bound is never known to be kept whole.
+    bool cutsNothing(const ox::oxBoundingVolume& bound, uint32_t excludedIds) const;
 
 private:
     // "CutPlaneEqs[", "CutPlaneGroupId[", "CutPlaneId[" with room for "15]".

@@ -37,6 +37,10 @@ struct Variant {
     const char* suffix;
     const char* defines;
 };
+// The keys of a list split by what the planes do to its geometries.
+constexpr uint32_t kUncutKey = 0;
+constexpr uint32_t kCutKey = 1;
+
 // [list][0 none, 1 cut planes, 2 grouped cut planes]
 constexpr Variant kVariants[2][3] = {
     {{"", ""},
@@ -161,6 +165,16 @@ void oxGLBuildBatchesPass::run()
     mCutPlaneSet.collect(mCutPlanes);
     const bool planes = mCutPlaneSet.hasPlanes();
     mFrontToBack = mTableMode && cameraMoved();
+    // While the camera moves, the ghosts the planes leave whole are drawn
+    // with the programs that do not test the planes, in a batch of their
+    // own: the ghost fill writes the stencil, and with a program that may
+    // discard a fragment llvmpipe then tests and writes depth and stencil
+    // only after the program ran. (The opaque fill writes no stencil; there
+    // the plain programs measured twice as slow as the discarding ones, which
+    // have the depth tested first and written after.) A still frame keeps
+    // one batch in the list's order, which decides between faces at the
+    // very same depth.
+    mSplitByCut = planes && mFrontToBack;
     if (mVisibleSet) {
         for (ox::oxRenderableSpatial* item : *mVisibleSet) {
             auto* geometry = ox::oxStaticCast<ox::oxGeometry>(item);
@@ -182,10 +196,13 @@ void oxGLBuildBatchesPass::run()
             // material, as every other renderer of the kernel does.
             const ox::oxMaterialState* material = geometry->getMaterialState();
             const int32_t materialId = material ? int32_t(material->getMaterialId()) : int32_t(MaterialId::defaultMaterial.id);
-            if (ghostSpaces && oxDMRenderer::IsObjectGhosted(md, space, false))
-                mLists[1].items.push_back({key, materialId, item});
-            else
+            if (ghostSpaces && oxDMRenderer::IsObjectGhosted(md, space, false)) {
+                const bool whole =
+                    mSplitByCut && mCutPlaneSet.cutsNothing(geometry->getWorldBound(), geometry->getExcludedCutPlaneFlags());
+                mLists[1].items.push_back({mSplitByCut ? (whole ? kUncutKey : kCutKey) : key, materialId, item});
+            } else {
                 mLists[0].items.push_back({key, md->isSelected() ? 0 : materialId, item});
+            }
             if (md->isSelected() && !mLists[0].items.empty() && mLists[0].items.back().item == item)
                 mHighlight.items.push_back(mLists[0].items.back());
         }
@@ -214,9 +231,13 @@ void oxGLBuildBatchesPass::buildList(List& list, int index, ox::oxShaderMgr* sha
         std::sort(list.items.begin(), list.items.end(), byteStringLess);
     else if (mFrontToBack)
         sortFrontToBack(list.items);
+    // Those left whole first, each part still nearest first.
+    const bool split = mSplitByCut && index == 1;
+    if (split)
+        std::stable_partition(list.items.begin(), list.items.end(),
+                              [](const BatchItem& item) { return item.key == kUncutKey; });
 
     const int planes = !mCutPlaneSet.hasPlanes() ? 0 : mCutPlaneSet.isGrouped() ? 2 : 1;
-    const Variant& variant = kVariants[index][planes];
     BatchRenderContext* batch = nullptr;
     uint32_t key = 0;
     for (const BatchItem& record : list.items) {
@@ -230,7 +251,9 @@ void oxGLBuildBatchesPass::buildList(List& list, int index, ox::oxShaderMgr* sha
                 out.mBatches.push_back(batch);
             }
             ++out.mUsed;
-            batch->mCutPlanes = &mCutPlaneSet;
+            const bool uncut = split && key == kUncutKey;
+            const Variant& variant = kVariants[index][uncut ? 0 : planes];
+            batch->mCutPlanes = uncut ? nullptr : &mCutPlaneSet;
             const std::string& name = mTableMode ? list.tableShaderName : list.shaderBaseName;
             batch->mShader =
                 shaders ? shaders->getItemBasedShader(name, record.item, variant.suffix, variant.defines) : nullptr;

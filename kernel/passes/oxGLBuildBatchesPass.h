@@ -88,6 +88,10 @@ public:
     // while the camera moves (its view or projection changed since the run
     // before), and keeps the visible set's order in a still frame.
     bool isFrontToBack() const { return mFrontToBack; }
+    // Whether the last run drew the ghosts the cut planes leave whole in a
+    // batch of their own, with the programs that do not test the planes: it
+    // does in the frames it orders nearest first, when planes are on.
+    bool isSplitByCut() const { return mSplitByCut; }
 
 private:
     struct List {
@@ -125,6 +129,9 @@ private:
     int mCutAway = 0;
     bool mTableMode = false;
     bool mFrontToBack = false;
+    // Whether the ghost list is split into the ghosts the planes leave whole
+    // and the others (the first drawn without the planes' test).
+    bool mSplitByCut = false;
     bool mCameraKnown = false;
     Wm4::Matrix4<float> mLastViewProjection;
     Wm4::Vector3<float> mEye;

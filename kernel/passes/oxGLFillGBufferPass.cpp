@@ -270,6 +270,7 @@ void oxGLFillGBufferPass::run()
         context->mSceneDepthEmpty = false;
         context->mSurfaceRectangleKnown = false;
         context->mLayerStencilBit = 0;
+        context->mSceneDepthOfDrawnItems = false;
         mRegion.active = false;
         // A frame that ended before the picture keeper does not leave its
         // rectangles to this one.
@@ -353,6 +354,7 @@ void oxGLFillGBufferPass::run()
         context->mSceneDepthEmpty = mKept.sceneDepthEmpty;
         context->mSurfaceRectangleKnown = mKept.surfaceRectangleKnown;
         context->mSurfaceRectangle = mKept.surfaceRectangle;
+        context->mSceneDepthOfDrawnItems = true;
         ++mHighlightOnlyFrames;
         mFrameBuffer->endCapture();
         if (context->mWireframe)
@@ -403,6 +405,8 @@ void oxGLFillGBufferPass::run()
     }
     if (!mGhostLayer && drawsItems)
         findSurfaceRectangle(*context);
+    if (!mGhostLayer)
+        context->mSceneDepthOfDrawnItems = clean;
     if (!mGhostLayer && mHighlightBatches) {
         mKept = describeFill(*context);
         // A fill over a kept G-buffer is no whole fill to keep.

@@ -114,6 +114,10 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     // leave those pixels alone.
     lighting->setBackgroundDrawn(false);
     edges->setBackgroundDrawn(false);
+    // A light is drawn only where it reaches a drawn item: the opaque ones
+    // for the opaque layer, the ghosts for the pixels the ghosts won.
+    lighting->setReachList(kOpaqueBatchesName, false);
+    ghostLighting->setReachList(kGhostBatchesName, true);
     mOcclusionPass = occlusion;
     mSmoothAAPass = smoothing;
     mEdgeHighlightPass = edges;

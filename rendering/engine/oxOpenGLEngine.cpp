@@ -180,6 +180,7 @@ bool oxOpenGLEngine::preDraw()
     context->mBackFaceCulling = getBackFaceCulling();
     context->mSceneDepthEmpty = false;
     context->mSurfaceRectangleKnown = false;
+    context->mSceneDepthOfDrawnItems = false;
     context->mClearColourPicture = 0;
 
     Wm4::Vector2<int> origin;

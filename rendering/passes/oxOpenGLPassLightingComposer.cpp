@@ -149,6 +149,11 @@ void oxOpenGLPassLightingComposer::inOutVariableResolution(oxGenericPassPipeline
 void oxOpenGLPassLightingComposer::uploadCustomParameters(oxLight*)
 {}
 
+bool oxOpenGLPassLightingComposer::lightMayReachSurfaces(const oxLight&, const Vector3<float>&, float)
+{
+    return true;
+}
+
 bool oxOpenGLPassLightingComposer::HasWarnedNoLights()
 {
     return sWarnedNoLights;
@@ -204,6 +209,7 @@ void oxOpenGLPassLightingComposer::endLayerStencilTest() const
 void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights, bool shadowMap, bool,
                                                    const oxIlluminationModelBuilderInterface* model, bool clearColor)
 {
+    mLightsLeftOut = 0;
     if (lights.empty()) {
         if (!sWarnedNoLights) {
             sWarnedNoLights = true;
@@ -267,6 +273,12 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
         const LightVolume volume = ComputeLightVolume(*light, camera);
         if (volume.shape == VolumeShape::None || !renderer) {
             renderFullScreenLight(context, light, shaderMgr, lightShader, send);
+            continue;
+        }
+        // Its marking, empty draw and reset cost as much as a lit light's
+        // over the volume's screen rectangle.
+        if (!lightMayReachSurfaces(*light, light->getPosition(), VolumeReach(volume))) {
+            ++mLightsLeftOut;
             continue;
         }
         float angle = 0.0f;
@@ -586,6 +598,20 @@ oxOpenGLPassLightingComposer::LightVolume oxOpenGLPassLightingComposer::ComputeL
     default: break;
     }
     return volume;
+}
+
+float oxOpenGLPassLightingComposer::VolumeReach(const LightVolume& volume)
+{
+    const Vector3<float>& s = volume.scale;
+    switch (volume.shape) {
+    case VolumeShape::Sphere: return std::max({std::abs(s.X()), std::abs(s.Y()), std::abs(s.Z())});
+    case VolumeShape::Cone: {
+        // Apex at the light, the base's rim at (c, c, d) from it.
+        const float side = std::max(std::abs(s.X()), std::abs(s.Y()));
+        return std::sqrt(side * side + s.Z() * s.Z());
+    }
+    default: return 0.0f;
+    }
 }
 
 void oxOpenGLPassLightingComposer::ComputeVolumeRotation(const Vector3<float>& direction, float& angle,

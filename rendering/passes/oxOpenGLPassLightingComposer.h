@@ -68,6 +68,11 @@ public:
 
     // Hook for derived passes: extra uniforms on the bound light shader.
     virtual void uploadCustomParameters(oxLight* light);
+    // Hook for derived passes that know what the scene depth holds: whether a
+    // light drawn through its volume may reach a surface there, the sphere
+    // (centre, radius) holding the volume. A light that reaches none would
+    // mark no pixel and add nothing, and is left out. True here.
+    virtual bool lightMayReachSurfaces(const oxLight& light, const Wm4::Vector3<float>& centre, float radius);
     // Binds the lighting data from unit 0 on, then the positions texture as
     // "DepthMap" on the next unit, on the current shader.
     virtual void SendMapsToShader(oxOpenGLPassRenderingContext* context, oxLight* light, FrameBufferObject* target);
@@ -117,6 +122,10 @@ public:
 
     // The volume a light is drawn with under this camera.
     static LightVolume ComputeLightVolume(const oxLight& light, const oxCamera& camera);
+    // The radius, around the light's position, of the sphere that holds the
+    // volume: the unit sphere's and the unit cone's every point lie within
+    // it once scaled. 0 for the lights that shade the whole screen.
+    static float VolumeReach(const LightVolume& volume);
     // The rotation (negated angle about the axis) that carries +Z onto the
     // direction; an angle of 0 means none.
     static void ComputeVolumeRotation(const Wm4::Vector3<float>& direction, float& angle, Wm4::Vector3<float>& axis);
@@ -140,6 +149,8 @@ public:
     // volume marking leaves that bit alone. 0 shades every pixel.
     void setLayerStencilBit(uint8_t bit) { mLayerStencilBit = bit; }
     uint8_t getLayerStencilBit() const { return mLayerStencilBit; }
+    // The lights of the last composeLighting left out as reaching no surface.
+    uint32_t getLightsLeftOut() const { return mLightsLeftOut; }
 
 protected:
     // Takes the frame's input textures. The cached light shader variants are
@@ -171,6 +182,7 @@ protected:
     // Set by the derived pass once it has described both frame buffers.
     bool mFramebuffersDescribed = false;
     uint8_t mLayerStencilBit = 0;
+    uint32_t mLightsLeftOut = 0;
 
 private:
     // Makes the shader current with its program bound, so that uniforms

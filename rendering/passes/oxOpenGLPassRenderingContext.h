@@ -83,6 +83,11 @@ public:
     // the passes that only need that layer's own pixels; 0 when the last
     // layer's pixels carry no mark. The filling pass resets it.
     uint8_t mLayerStencilBit = 0;
+    // Set by the filling pass when every surface of the scene depth comes
+    // from the items it drew this frame (over its own clear, or a kept
+    // G-buffer of the very same items), so that a light reaching none of
+    // their bounds reaches no surface. A frame starts with false.
+    bool mSceneDepthOfDrawnItems = false;
 
 private:
     oxCamera* mCamera = nullptr;

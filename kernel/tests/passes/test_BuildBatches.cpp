@@ -233,7 +233,7 @@ ox::oxBoundingVolume boxBound(const Wm4::Vector3<float>& centre, float halfSize)
 
 // The batch shaders discard a fragment on the positive side of a plane of its
 // own, or of every plane of a group 1 to 8: a box is cut away whole exactly
-// when every point of it would be.
+// when every point of it would be, and kept whole when no point of it would.
 TEST(CutPlaneSlots, ABoxIsCutAwayOnlyWhereTheShadersDiscardAllOfIt)
 {
     using Vec = Wm4::Vector3<float>;
@@ -243,18 +243,20 @@ TEST(CutPlaneSlots, ABoxIsCutAwayOnlyWhereTheShadersDiscardAllOfIt)
         uint32_t excluded;
         bool grouped; // planes 1 (x > 0 cut) and 2 (y > 0 cut) in one group
         bool expected;
+        bool keptWhole;
     };
     const Row rows[] = {
-        {"wholly beyond plane 1", Vec(5, -5, 0), 0, false, true},
-        {"straddling plane 1", Vec(0.5f, -5, 0), 0, false, false},
-        {"a face on plane 1", Vec(1, -5, 0), 0, false, false},
-        {"on the kept side of both", Vec(-5, -5, 0), 0, false, false},
-        {"beyond plane 1, which it is excluded from", Vec(5, -5, 0), 1, false, false},
-        {"beyond plane 2, excluded from plane 1 only", Vec(5, 5, 0), 1, false, true},
-        {"grouped: beyond both planes", Vec(5, 5, 0), 0, true, true},
-        {"grouped: beyond plane 1 only", Vec(5, -5, 0), 0, true, false},
-        {"grouped: beyond both, excluded from plane 2", Vec(5, 5, 0), 2, true, true},
-        {"grouped: straddling plane 2", Vec(5, 0.5f, 0), 0, true, false},
+        {"wholly beyond plane 1", Vec(5, -5, 0), 0, false, true, false},
+        {"straddling plane 1", Vec(0.5f, -5, 0), 0, false, false, false},
+        {"a face on plane 1", Vec(1, -5, 0), 0, false, false, false},
+        {"a face on plane 1, on its kept side", Vec(-1, -5, 0), 0, false, false, false},
+        {"on the kept side of both", Vec(-5, -5, 0), 0, false, false, true},
+        {"beyond plane 1, which it is excluded from", Vec(5, -5, 0), 1, false, false, true},
+        {"beyond plane 2, excluded from plane 1 only", Vec(5, 5, 0), 1, false, true, false},
+        {"grouped: beyond both planes", Vec(5, 5, 0), 0, true, true, false},
+        {"grouped: beyond plane 1 only", Vec(5, -5, 0), 0, true, false, true},
+        {"grouped: beyond both, excluded from plane 2", Vec(5, 5, 0), 2, true, true, false},
+        {"grouped: straddling plane 2", Vec(5, 0.5f, 0), 0, true, false, false},
     };
     for (const Row& row : rows) {
         ox::oxCutPlaneManager manager;
@@ -271,6 +273,7 @@ TEST(CutPlaneSlots, ABoxIsCutAwayOnlyWhereTheShadersDiscardAllOfIt)
         set.collect({x.get(), y.get()});
         EXPECT_EQ(set.isGrouped(), row.grouped) << "case " << row.name;
         EXPECT_EQ(set.cutsAway(boxBound(row.centre, 1.0f), row.excluded), row.expected) << "case " << row.name;
+        EXPECT_EQ(set.cutsNothing(boxBound(row.centre, 1.0f), row.excluded), row.keptWhole) << "case " << row.name;
     }
 
     ox::oxCutPlaneManager manager;
@@ -279,11 +282,13 @@ TEST(CutPlaneSlots, ABoxIsCutAwayOnlyWhereTheShadersDiscardAllOfIt)
     root->UpdateGS(true);
     CutPlaneUniformSet set;
     EXPECT_FALSE(set.cutsAway(boxBound(Vec(5, 0, 0), 1.0f), 0)) << "no planes collected";
+    EXPECT_TRUE(set.cutsNothing(boxBound(Vec(5, 0, 0), 1.0f), 0)) << "no planes collected";
     set.collect({x.get()});
     ox::oxBoundingVolume empty = boxBound(Vec(5, 0, 0), 1.0f);
     (void)empty.setBoxExtent(Vec(-1, -1, -1));
     ASSERT_FALSE(empty.isValid());
     EXPECT_FALSE(set.cutsAway(empty, 0)) << "an empty bound";
+    EXPECT_FALSE(set.cutsNothing(empty, 0)) << "an empty bound";
 }
 
 // A geometry the planes cut away whole never reaches a batch, whatever its

@@ -5,6 +5,7 @@
 #include "kernel/cutplanes/ClipPlaneData.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
 #include "kernel/cutplanes/CutPlaneObject.h"
+#include "kernel/passes/BRDFPass.h"
 #include "kernel/passes/BatchRenderContext.h"
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/oxCopyDepthBufferPass.h"
@@ -30,6 +31,8 @@
 #include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
@@ -854,6 +857,71 @@ TEST_F(GLDeferredPipeline, GeometryCutAwayWholeLeavesThePictureAsWithoutIt)
     EXPECT_TRUE(picture() == withCutAway) << "the frame without the cut-away geometry differs";
 }
 
+// A light drawn through its volume is left out of a layer where it reaches
+// none of that layer's drawn items, or reaches them only where the cut
+// discards them, and the frame stays the one with every light drawn, pixel
+// for pixel. A light by a cube excluded from the cut, or by a ghost alone,
+// still lights it.
+TEST_F(GLDeferredPipeline, LightsThatReachNoDrawnSurfaceAreLeftOutOfTheirLayerAndThePictureStays)
+{
+    cube(Vec3(-2.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* excluded = cube(Vec3(2.0f, -2.0f, 0.0f), 0.6f, kGreen);
+    cube(Vec3(0.0f, 2.0f, 2.0f), 0.5f, kGreen, CubeGhosted);
+    ox::oxCutPlaneManager planes;
+    ox::oxCutPlane* plane =
+        addCutPlane(planes, *renderer().getCutPlaneRoot(), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_NE(plane, nullptr);
+    excluded->setExcludedCutPlaneFlags(plane->getCutPlaneId());
+    ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
+    std::vector<ox::oxLight*> lights;
+    const auto lamp = [&](const Vec3& at, float reach) {
+        auto* light = new ox::oxLight(ox::oxLight::LT_POINT);
+        light->setPosition(at);
+        light->setDiffuse(Wm4::ColorRGB(0.9f, 0.8f, 0.7f));
+        light->setIntensity(1.0f);
+        light->setFarOn(1.0f);
+        light->setFarAttenuationStart(reach * 0.5f);
+        light->setFarAttenuationEnd(reach);
+        light->setDiffuseUsed(true);
+        light->setSpecularUsed(true);
+        lamps->attachChild(new ox::oxLightNode(light));
+        lights.push_back(light);
+    };
+    lamp(Vec3(-2.0f, 0.5f, 1.8f), 1.5f);  // by the red cube's kept half
+    lamp(Vec3(4.0f, 2.5f, 0.0f), 1.0f);   // by nothing
+    lamp(Vec3(-2.0f, -1.6f, 0.5f), 1.0f); // by the red cube's cut-away half only
+    lamp(Vec3(2.0f, -2.0f, 1.2f), 1.2f);  // by the cube the cut leaves whole
+    lamp(Vec3(0.0f, 2.0f, 3.0f), 0.8f);   // by the ghost only
+    renderer().addAssembly(lamps.get());
+    renderer().getScene()->UpdateGS(true);
+
+    auto* opaqueLighting = dynamic_cast<BRDFPass*>(pass("kyd::BRDFPass", kMainPipeName));
+    auto* ghostLighting = dynamic_cast<BRDFPass*>(pass("kyd::oxGhostPostProcessPass", kGhostPipeName));
+    ASSERT_NE(opaqueLighting, nullptr);
+    ASSERT_NE(ghostLighting, nullptr);
+    const auto drawn = [&](bool leaveOut) {
+        opaqueLighting->setLeavesOutUnreachedLights(leaveOut);
+        ghostLighting->setLeavesOutUnreachedLights(leaveOut);
+        frame();
+        return picture();
+    };
+    const std::vector<uint8_t> every = drawn(false);
+    ASSERT_FALSE(every.empty());
+    EXPECT_EQ(opaqueLighting->getLightsLeftOut(), 0u);
+    const std::vector<uint8_t> fewer = drawn(true);
+    EXPECT_EQ(opaqueLighting->getLightsLeftOut(), 3u) << "by nothing, by the cut-away half, by the ghost";
+    EXPECT_EQ(ghostLighting->getLightsLeftOut(), 4u) << "all but the ghost's own";
+    EXPECT_TRUE(fewer == every) << "leaving lights out changed the picture";
+
+    // The lights still drawn are seen: leaving them out would show.
+    for (const int kept : {3, 4}) {
+        SCOPED_TRACE(testing::Message() << "light " << kept);
+        lights[std::size_t(kept)]->setIntensity(0.0f);
+        EXPECT_FALSE(drawn(false) == every);
+        lights[std::size_t(kept)]->setIntensity(1.0f);
+    }
+}
+
 // While the camera moves, the table batches are drawn nearest first, so that
 // the depth test rejects what lies behind before it is shaded; the still
 // frame after the move keeps the visible set's order and is the picture of a
@@ -904,6 +972,50 @@ TEST_F(GLDeferredPipeline, MovingFramesDrawNearestFirstAndTheStillFrameAfterIsUn
     quietFrame();
     EXPECT_FALSE(batchBuilder()->isFrontToBack()) << "the move has ended";
     EXPECT_TRUE(picture() == still) << "the still frame after the move differs from the one before it";
+}
+
+// While the camera moves, the ghosts the cut leaves whole are drawn without
+// the planes' test, in a batch ahead of those it crosses; the moving frame is
+// the still frame of the same view pixel for pixel, with ghosts crossing the
+// plane, kept whole by it and excluded from it on its cutting side.
+TEST_F(GLDeferredPipeline, WhileMovingGhostsTheCutLeavesWholeSkipItsTestAndTheFrameIsUnchanged)
+{
+    cube(Vec3(-2.0f, 0.5f, 0.0f), 1.0f, kRed);
+    cube(Vec3(1.5f, 1.5f, 1.0f), 0.6f, kGreen, CubeGhosted);
+    cube(Vec3(-1.5f, 0.0f, 2.0f), 0.7f, kGreen, CubeGhosted);
+    ox::oxGeometry* excluded = cube(Vec3(1.5f, -1.5f, 1.0f), 0.6f, kGreen, CubeGhosted);
+    ox::oxCutPlaneManager planes;
+    ox::oxCutPlane* plane =
+        addCutPlane(planes, *renderer().getCutPlaneRoot(), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_NE(plane, nullptr);
+    excluded->setExcludedCutPlaneFlags(plane->getCutPlaneId());
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    quietFrame();
+    ASSERT_NE(batchBuilder(), nullptr);
+    ASSERT_TRUE(batchBuilder()->isTableMode());
+    EXPECT_FALSE(batchBuilder()->isSplitByCut()) << "a still camera";
+    const std::vector<uint8_t> still = picture();
+    ASSERT_FALSE(still.empty());
+
+    const auto place = [this](const Vec3& at) {
+        Vec3 direction = Vec3(0.0f, 0.0f, 0.0f) - at;
+        direction.Normalize();
+        const Vec3 right = direction.UnitCross(Vec3(0.0f, 1.0f, 0.0f));
+        mCamera->SetFrame(at, direction, right.Cross(direction), right);
+        mCamera->updateMatrices();
+        mCameraNode->SetCamera(mCamera.get());
+    };
+    place(Vec3(2.0f, 1.0f, kEye));
+    quietFrame();
+    place(Vec3(0.0f, 0.0f, kEye));
+    quietFrame();
+    ASSERT_TRUE(batchBuilder()->isSplitByCut()) << "back where it started, still moving";
+    const ox::oxBatchContexts& ghosts = batchBuilder()->getBatches(1);
+    ASSERT_EQ(ghosts.mUsed, 2u);
+    EXPECT_EQ(ghosts.mBatches[0]->mObjects.size(), 2u) << "kept whole, and excluded from the plane";
+    EXPECT_EQ(ghosts.mBatches[1]->mObjects.size(), 1u) << "crossed by the plane";
+    EXPECT_TRUE(picture() == still) << "the moving frame differs from the still one of the same view";
 }
 
 // Every channel the kernel's G-buffer hands to the lighting is one the

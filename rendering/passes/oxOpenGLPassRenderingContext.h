@@ -83,6 +83,12 @@ public:
     // the passes that only need that layer's own pixels; 0 when the last
     // layer's pixels carry no mark. The filling pass resets it.
     uint8_t mLayerStencilBit = 0;
+    // Set by the filling pass of a frame whose lighting changes only on the
+    // pixels carrying mLayerStencilBit: a texture of the viewport's size
+    // (16-bit float RGBA) holding the opaque lighting of the last frame
+    // drawn whole. The opaque lighting then starts from it and shades those
+    // pixels alone. 0 otherwise; reset once the opaque lighting has run.
+    uint32_t mKeptLighting = 0;
 
 private:
     oxCamera* mCamera = nullptr;

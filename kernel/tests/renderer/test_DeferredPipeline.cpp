@@ -100,6 +100,7 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
         {"kyd::oxGLFillGBufferPass", kGhostPipeName},
         {"kyd::oxGhostPostProcessPass", kGhostPipeName},
         {"kyd::oxGLLayerBlendPass", kMainPipeName},
+        {"kyd::kydHighlightNarrowingPass", kMainPipeName},
         {"ox::FX::SmoothAAPass", kMainPipeName},
         {"ox::ox2DPrimitivesPass", kMainPipeName},
         {"kyd::kydKeptPicturePass", kMainPipeName},
@@ -124,10 +125,10 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
     EXPECT_EQ(lighting->getPositionsTextureName(), "RECONSTRUCTED_DEPTH");
     EXPECT_EQ(ghostLighting->getOutputName(), kGhostTextureName);
     EXPECT_FLOAT_EQ(dynamic_cast<oxGLLayerBlendPass*>(standard->passes[14])->getLerpFactor(), 0.5f);
-    EXPECT_FALSE(standard->passes[15]->isEnabled()) << "no anti-aliasing unless the settings ask for it";
+    EXPECT_FALSE(standard->passes[16]->isEnabled()) << "no anti-aliasing unless the settings ask for it";
     EXPECT_FALSE(standard->passes[8]->isEnabled()) << "no outline unless the settings ask for it";
     renderer().setFXAAEnabled(true);
-    EXPECT_TRUE(standard->passes[15]->isEnabled());
+    EXPECT_TRUE(standard->passes[16]->isEnabled());
 }
 
 TEST_F(GLDeferredPipeline, AConfigurationThatDoesNotCompileFailsTheStart)

@@ -20,6 +20,13 @@ struct kydHighlightRegion {
     // Set by the keeping pass: the texture that holds the last frame's
     // whole picture, 0 when there is none.
     uint32_t keptPicture = 0;
+    // Whether the opaque lighting of this frame, drawn whole, is kept for
+    // the frames of the highlight alone that may follow (set by the fill).
+    bool keepLighting = false;
+    // Set by the pass that keeps it: the texture holding that lighting, 0
+    // when there is none. A frame of the highlight alone whose fill marks
+    // the selected items' pixels starts its lighting from it.
+    uint32_t keptLighting = 0;
 };
 
 } // namespace kyd

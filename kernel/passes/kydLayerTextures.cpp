@@ -32,6 +32,13 @@ ox::TextureDescriptor OpaqueDepthDescription(int32_t width, int32_t height)
                                  GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST, 0);
 }
 
+ox::TextureDescriptor KeptLightingDescription(int32_t width, int32_t height)
+{
+    ox::TextureDescriptor description = LitPictureDescription(width, height);
+    description.mode = ox::TM_STATIC;
+    return description;
+}
+
 ox::TextureDescriptor KeptPictureDescription(int32_t width, int32_t height)
 {
     ox::TextureDescriptor description = ox::outTextureDescriptor(width, height);

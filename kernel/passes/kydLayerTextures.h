@@ -27,6 +27,9 @@ ox::TextureDescriptor OpaqueDepthDescription(int32_t width, int32_t height);
 // The copy of the view's last whole picture, "KeptPicture": the frame's
 // 8-bit RGBA picture, kept from frame to frame.
 ox::TextureDescriptor KeptPictureDescription(int32_t width, int32_t height);
+// The copy of the opaque lighting, "KeptLighting": the lit picture's format,
+// kept from frame to frame.
+ox::TextureDescriptor KeptLightingDescription(int32_t width, int32_t height);
 
 // A frame has ghosts when the ghost list's first batch in use holds an item.
 bool FrameHasGhosts(const ox::oxBatchContexts* ghostBatches);

@@ -21,6 +21,8 @@ inline constexpr const char* kBatchesUnchangedName = "BatchesUnchanged";
 // copy of the last whole frame's picture it is drawn over.
 inline constexpr const char* kHighlightRegionName = "HighlightRegion";
 inline constexpr const char* kKeptPictureName = "KeptPicture";
+// The opaque lighting of the last whole frame drawn with a selection.
+inline constexpr const char* kKeptLightingName = "KeptLighting";
 
 inline constexpr const char* kOpaqueTextureName = "TexOpaque";
 inline constexpr const char* kGhostTextureName = "TexGhost";

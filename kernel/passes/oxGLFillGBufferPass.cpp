@@ -36,9 +36,11 @@ namespace {
 // carry the change: the anti-aliasing's search and the edge test's
 // neighbours together stay within it.
 constexpr int32_t kHighlightReach = 16;
-// The stencil bit of the ghost layer's own pixels; the lighting counts its
-// light volumes' faces in the bits below.
+// The stencil bit of the ghost layer's own pixels, and of the selected
+// items' in a frame of the highlight alone (which has no ghosts); the
+// lighting counts its light volumes' faces in the bits below.
 constexpr uint8_t kGhostStencilBit = 0x80;
+constexpr uint8_t kLayerStencilBit = kGhostStencilBit;
 // The tiles the highlight's pixels are taken in, and at most how many
 // rectangles of them a frame draws (see CoverWithTiles).
 constexpr int32_t kHighlightTile = 8;
@@ -207,6 +209,15 @@ bool oxGLFillGBufferPass::keepsGBuffer(const ox::oxOpenGLPassRenderingContext& c
     return kept.isValid() && kept.getTextureId() == mRegion.keptPicture;
 }
 
+bool oxGLFillGBufferPass::keepsLighting(const ox::oxOpenGLPassRenderingContext& context) const
+{
+    if (mRegion.keptLighting == 0 || !context.mTextureMgr || !glCopyImageSubData)
+        return false;
+    const ox::TextureReference kept = context.mTextureMgr->tryRequestNamedTexture(
+        kKeptLightingName, KeptLightingDescription(context.getViewportWidth(), context.getViewportHeight()));
+    return kept.isValid() && kept.getTextureId() == mRegion.keptLighting;
+}
+
 std::vector<ox::oxSurfaceRectangle>
 oxGLFillGBufferPass::findHighlightAreas(const ox::oxOpenGLPassRenderingContext& context) const
 {
@@ -271,7 +282,9 @@ void oxGLFillGBufferPass::run()
         context->mSurfaceRectangleKnown = false;
         context->mLayerStencilBit = 0;
         context->mSceneDepthOfDrawnItems = false;
+        context->mKeptLighting = 0;
         mRegion.active = false;
+        mRegion.keepLighting = false;
         // A frame that ended before the picture keeper does not leave its
         // rectangles to this one.
         if (mHighlightBatches)
@@ -308,17 +321,6 @@ void oxGLFillGBufferPass::run()
         context->mSurfaceRectangleKnown = false;
     mFrameBuffer->beginCapture(false, 0);
     if (keepsGBuffer(*context, clean)) {
-        // The selected items again, over their own depth: every fragment a
-        // whole fill would have kept passes, with the same values but the
-        // highlight's.
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_FALSE);
-        kydBatchData data(mHighlight.get());
-        for (uint64_t i = 0; i < mHighlightBatches->mUsed && i < mHighlightBatches->mBatches.size(); ++i)
-            if (ox::oxBatchRenderContext* batch = mHighlightBatches->mBatches[i])
-                batch->draw(context, &PreDraw, nullptr, &data);
-        glDepthMask(GL_TRUE);
-        glDepthFunc(GL_LESS);
         // Only the pixels near the highlight change: the anti-aliasing and
         // the edges read a few pixels around each one. Those pixels are
         // taken in whole tiles; the passes after this one draw in the tiles
@@ -347,10 +349,44 @@ void oxGLFillGBufferPass::run()
             r.x += origin.X();
             r.y += origin.Y();
         }
+        glEnable(GL_SCISSOR_TEST);
+        // Of the lighting only the selected items' own pixels change: with
+        // the last whole frame's lighting kept, the others take it, and the
+        // pixels the items win again are marked for the lighting alone.
+        const bool marksItems = keepsLighting(*context);
+        if (marksItems) {
+            glStencilMask(kLayerStencilBit);
+            glClearStencil(0);
+            for (const ox::oxSurfaceRectangle& r : scissors) {
+                glScissor(r.x, r.y, r.width, r.height);
+                glClear(GL_STENCIL_BUFFER_BIT);
+            }
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_ALWAYS, kLayerStencilBit, kLayerStencilBit);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        }
         glScissor(origin.X() + cx0, origin.Y() + cy0, std::max(0, cx1 - cx0), std::max(0, cy1 - cy0));
+        // The selected items again, over their own depth: every fragment a
+        // whole fill would have kept passes, with the same values but the
+        // highlight's.
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        kydBatchData data(mHighlight.get());
+        for (uint64_t i = 0; i < mHighlightBatches->mUsed && i < mHighlightBatches->mBatches.size(); ++i)
+            if (ox::oxBatchRenderContext* batch = mHighlightBatches->mBatches[i])
+                batch->draw(context, &PreDraw, nullptr, &data);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        if (marksItems) {
+            glDisable(GL_STENCIL_TEST);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            glStencilMask(~0u);
+            context->mLayerStencilBit = kLayerStencilBit;
+            context->mKeptLighting = mRegion.keptLighting;
+            ++mRelitFrames;
+        }
         if (auto* renderer = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer()))
             renderer->setQuadScissors(std::move(scissors));
-        glEnable(GL_SCISSOR_TEST);
         context->mSceneDepthEmpty = mKept.sceneDepthEmpty;
         context->mSurfaceRectangleKnown = mKept.surfaceRectangleKnown;
         context->mSurfaceRectangle = mKept.surfaceRectangle;
@@ -408,6 +444,9 @@ void oxGLFillGBufferPass::run()
     if (!mGhostLayer)
         context->mSceneDepthOfDrawnItems = clean;
     if (!mGhostLayer && mHighlightBatches) {
+        // The lighting of a whole frame with a selection and no ghosts, for
+        // the frames of the highlight alone.
+        mRegion.keepLighting = clean && HasItems(*mHighlightBatches) && !FrameHasGhosts(mGhostBatches);
         mKept = describeFill(*context);
         // A fill over a kept G-buffer is no whole fill to keep.
         mKept.valid = clean;

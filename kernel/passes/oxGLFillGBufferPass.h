@@ -55,6 +55,9 @@ public:
     // Frames drawn since construction with the selected items alone over the
     // kept G-buffer.
     uint64_t getHighlightOnlyFrames() const { return mHighlightOnlyFrames; }
+    // Those of them whose lighting started from the last whole frame's and
+    // shaded only the selected items' pixels.
+    uint64_t getRelitFrames() const { return mRelitFrames; }
     // What the last of those frames drew and took anew.
     const kydHighlightRegion& getHighlightRegion() const { return mRegion; }
 
@@ -82,6 +85,8 @@ private:
     KeptFill describeFill(const ox::oxOpenGLPassRenderingContext& context) const;
     static bool SameFill(const KeptFill& a, const KeptFill& b);
     bool keepsGBuffer(const ox::oxOpenGLPassRenderingContext& context, bool clean) const;
+    // Whether the lighting kept with that fill is still there.
+    bool keepsLighting(const ox::oxOpenGLPassRenderingContext& context) const;
     // The rectangles of viewport pixels each selected item may cover, from
     // its world bound; the whole viewport when one reaches behind the eye.
     std::vector<ox::oxSurfaceRectangle> findHighlightAreas(const ox::oxOpenGLPassRenderingContext& context) const;
@@ -101,6 +106,7 @@ private:
     KeptFill mKept;
     kydHighlightRegion mRegion;
     uint64_t mHighlightOnlyFrames = 0;
+    uint64_t mRelitFrames = 0;
     ox::oxMaterialState** mRequestedMaterial = nullptr;
     ox::oxTextureState** mRequestedTexture = nullptr;
     ox::oxPointer<ox::FrameBufferObject> mFrameBuffer;

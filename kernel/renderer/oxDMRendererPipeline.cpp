@@ -4,6 +4,8 @@
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/passes/BRDFPass.h"
 #include "kernel/passes/IPCOcclusionPass.h"
+#include "kernel/passes/kydHighlightNarrowingPass.h"
+#include "kernel/passes/kydKeptLightingPass.h"
 #include "kernel/passes/kydKeptPicturePass.h"
 #include "kernel/passes/kydOutTextureRegisterPass.h"
 #include "kernel/passes/kydPipelineNames.h"
@@ -83,6 +85,8 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     auto* batches = new oxGLBuildBatchesPass(application);
     auto* fill = new oxGLFillGBufferPass(kMainPipeName, kOpaqueBatchesName, highlight, false);
     auto* lighting = new BRDFPass(kMainPipeName, kEnvironmentMapFolder, true, ox::kReconstructedDepthName);
+    auto* keepLighting = new kydKeptLightingPass(kMainPipeName);
+    auto* narrowing = new kydHighlightNarrowingPass(kMainPipeName);
     auto* smoothing = new ox::FX::SmoothAAPass(kMainPipeName);
     auto* edges = new ox::FX::EdgeHighlightPass(kMainPipeName);
     auto* keepOpaque = new kydOutTextureRegisterPass(kMainPipeName, kOpaqueTextureName);
@@ -129,8 +133,8 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
 
     ox::oxGenericPassPipeline::Configuration configuration("standard", "deferred rendering");
     for (ox::oxGenericPass* pass : std::initializer_list<ox::oxGenericPass*>{
-             gbuffer, mCapturePass, lightVisibility, occlusion, batches, fill, lighting, edges, keepOpaque, picking, copyDepth,
-             ghostFill, ghostLighting, blend, smoothing, overlays, keepPicture})
+             gbuffer, mCapturePass, lightVisibility, occlusion, batches, fill, lighting, keepLighting, edges, keepOpaque, picking, copyDepth,
+             ghostFill, ghostLighting, blend, narrowing, smoothing, overlays, keepPicture})
         if (pass)
             configuration.pushPass(pass);
     (void)pipeline->addConfiguration(configuration, false);

@@ -165,6 +165,12 @@ void oxOpenGLPassBRDF::run()
         return;
     const int32_t width = context->getViewportWidth();
     const int32_t height = context->getViewportHeight();
+    // Started from the kept lighting, only the marked pixels are shaded; the
+    // pass's own layer bit is back once it has run.
+    const uint8_t ownLayerBit = mLayerStencilBit;
+    const bool fromKept = context->mKeptLighting != 0 && context->mLayerStencilBit != 0;
+    if (fromKept)
+        mLayerStencilBit = context->mLayerStencilBit;
 
     // Over a scene depth without a surface, where the background is not
     // drawn, nothing reads a position or a lit pixel this frame: the
@@ -181,11 +187,15 @@ void oxOpenGLPassBRDF::run()
             TextureDescriptor(gbufferDepth->mode, width, height, true, GL_TEXTURE_2D, GL_DEPTH24_STENCIL8,
                               GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_NEAREST, GL_NEAREST, 0));
         // Over a layer's pixels alone, where nothing reads the others' (its
-        // lights shade only the layer's).
-        beginLayerStencilTest();
+        // lights shade only the layer's). Started from the kept lighting,
+        // the effects after this pass read the positions around the marked
+        // pixels too.
+        if (!fromKept)
+            beginLayerStencilTest();
         renderer->computeWorldPositions(context, mConvertedPositionsFBO.get(), depth,
                                         SceneDepthMatchesPositions(*context));
-        endLayerStencilTest();
+        if (!fromKept)
+            endLayerStencilTest();
     }
 
     glDisable(GL_DEPTH_TEST);
@@ -216,6 +226,7 @@ void oxOpenGLPassBRDF::run()
 
     mConvertedPositionsFBO->releaseTextures();
     mAccumLightingFBO->releaseTextures();
+    mLayerStencilBit = ownLayerBit;
 }
 
 void oxOpenGLPassBRDF::setAmbientUniforms(oxShader& shader, oxCubeTexture& environment)
@@ -272,8 +283,12 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     setAmbientUniforms(*mAmbiantShader, environment);
 
     // Colour only: the depth attachment is the scene's, which the light
-    // volumes are tested against next.
-    bindAccumLightingFBOClearingColor();
+    // volumes are tested against next. Started from the kept lighting, the
+    // unmarked pixels take it instead of a clear.
+    if (context->mKeptLighting && mLayerStencilBit)
+        bindAccumLightingFBOFrom(context->mKeptLighting);
+    else
+        bindAccumLightingFBOClearingColor();
     if (!background && !skipBackground) {
         beginLayerStencilTest();
         renderer->drawFullScreenTextureQuad(context);

@@ -174,6 +174,35 @@ void oxOpenGLPassLightingComposer::bindAccumLightingFBOClearingColor()
     mAccumLightingFBO->bindFBO(true, GL_COLOR_BUFFER_BIT);
 }
 
+void oxOpenGLPassLightingComposer::bindAccumLightingFBOFrom(uint32_t texture)
+{
+    mAccumLightingFBO->bindFBO(false, 0u);
+    const uint32_t target = mAccumLightingFBO->getBoundTexture(0).getTextureId();
+    const oxOpenGLPassRenderingContext* context = getCurrentContext();
+    if (!context || !target || !texture || !glCopyImageSubData)
+        return;
+    const int32_t width = context->getViewportWidth();
+    const int32_t height = context->getViewportHeight();
+    std::vector<oxSurfaceRectangle> rectangles = {{0, 0, width, height}};
+    if (oxGLRenderer* gl = glRenderer(); gl && !gl->getQuadScissors().empty()) {
+        // The scissors are in the drawing context's pixels.
+        rectangles = gl->getQuadScissors();
+        for (oxSurfaceRectangle& r : rectangles) {
+            r.x -= context->getViewportOrigin().X();
+            r.y -= context->getViewportOrigin().Y();
+        }
+    }
+    for (const oxSurfaceRectangle& r : rectangles) {
+        const int32_t x0 = std::max(0, r.x);
+        const int32_t y0 = std::max(0, r.y);
+        const int32_t x1 = std::min(width, r.x + r.width);
+        const int32_t y1 = std::min(height, r.y + r.height);
+        if (x0 < x1 && y0 < y1)
+            glCopyImageSubData(texture, GL_TEXTURE_2D, 0, x0, y0, 0, target, GL_TEXTURE_2D, 0, x0, y0, 0, x1 - x0,
+                               y1 - y0, 1);
+    }
+}
+
 bool oxOpenGLPassLightingComposer::makeCurrent(oxShaderMgr* shaderMgr, oxShader* shader)
 {
     if (!shaderMgr || !shader || !shaderMgr->use(shader))

@@ -162,6 +162,10 @@ protected:
     // lights (the ambient term) and clears its colour only: its depth holds
     // the scene depth that the light volumes are marked against.
     void bindAccumLightingFBOClearingColor();
+    // Binds it too, its colour copied from `texture` (of the buffer's size
+    // and format) instead of cleared: inside each quad scissor of the GL
+    // renderer where there are some, everywhere otherwise.
+    void bindAccumLightingFBOFrom(uint32_t texture);
     oxLightingDataHelper& editLightingData() { return mLightingData; }
     const oxIlluminationModelBuilderInterface* getDefaultIlluminationModel() const { return mDefaultModel.get(); }
     // Whether the accumulation buffer's depth (the scene's) covers the same

@@ -88,6 +88,12 @@ public:
     // G-buffer of the very same items), so that a light reaching none of
     // their bounds reaches no surface. A frame starts with false.
     bool mSceneDepthOfDrawnItems = false;
+    // Set by the filling pass of a frame whose lighting changes only on the
+    // pixels carrying mLayerStencilBit: a texture of the viewport's size
+    // (16-bit float RGBA) holding the opaque lighting of the last frame
+    // drawn whole. The opaque lighting then starts from it and shades those
+    // pixels alone. 0 otherwise; reset once the opaque lighting has run.
+    uint32_t mKeptLighting = 0;
 
 private:
     oxCamera* mCamera = nullptr;

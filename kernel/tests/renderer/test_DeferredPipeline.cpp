@@ -95,6 +95,7 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
         {"kyd::oxGLBuildBatchesPass", kMainPipeName},
         {"kyd::oxGLFillGBufferPass", kMainPipeName},
         {"kyd::BRDFPass", kMainPipeName},
+        {"kyd::kydKeptLightingPass", kMainPipeName},
         {"ox::FX::EdgeHighlightPass", kMainPipeName},
         {"kyd::kydOutTextureRegisterPass", kMainPipeName},
         {"kyd::oxGLRasterPickingPass", kMainPipeName},
@@ -102,6 +103,7 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
         {"kyd::oxGLFillGBufferPass", kGhostPipeName},
         {"kyd::oxGhostPostProcessPass", kGhostPipeName},
         {"kyd::oxGLLayerBlendPass", kMainPipeName},
+        {"kyd::kydHighlightNarrowingPass", kMainPipeName},
         {"ox::FX::SmoothAAPass", kMainPipeName},
         {"ox::ox2DPrimitivesPass", kMainPipeName},
         {"kyd::kydKeptPicturePass", kMainPipeName},
@@ -112,24 +114,24 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
         EXPECT_EQ(standard->passes[i]->getApplicationName(), expected[i].second) << "run position " << i + 1;
     }
     auto* opaqueFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[5]);
-    auto* ghostFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[11]);
+    auto* ghostFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[12]);
     ASSERT_TRUE(opaqueFill && ghostFill);
     EXPECT_EQ(opaqueFill->getBatchListName(), kOpaqueBatchesName);
     EXPECT_FALSE(opaqueFill->isGhostLayer());
     EXPECT_EQ(ghostFill->getBatchListName(), kGhostBatchesName);
     EXPECT_TRUE(ghostFill->isGhostLayer());
     auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(standard->passes[6]);
-    auto* ghostLighting = dynamic_cast<oxGhostPostProcessPass*>(standard->passes[12]);
+    auto* ghostLighting = dynamic_cast<oxGhostPostProcessPass*>(standard->passes[13]);
     ASSERT_TRUE(lighting && ghostLighting);
     EXPECT_EQ(lighting->getEnvironmentMapDirectory(), ghostLighting->getEnvironmentMapDirectory())
         << "one environment-map folder for every lighting pass";
     EXPECT_EQ(lighting->getPositionsTextureName(), "RECONSTRUCTED_DEPTH");
     EXPECT_EQ(ghostLighting->getOutputName(), kGhostTextureName);
-    EXPECT_FLOAT_EQ(dynamic_cast<oxGLLayerBlendPass*>(standard->passes[13])->getLerpFactor(), 0.5f);
-    EXPECT_FALSE(standard->passes[14]->isEnabled()) << "no anti-aliasing unless the settings ask for it";
-    EXPECT_FALSE(standard->passes[7]->isEnabled()) << "no outline unless the settings ask for it";
+    EXPECT_FLOAT_EQ(dynamic_cast<oxGLLayerBlendPass*>(standard->passes[14])->getLerpFactor(), 0.5f);
+    EXPECT_FALSE(standard->passes[16]->isEnabled()) << "no anti-aliasing unless the settings ask for it";
+    EXPECT_FALSE(standard->passes[8]->isEnabled()) << "no outline unless the settings ask for it";
     renderer().setFXAAEnabled(true);
-    EXPECT_TRUE(standard->passes[14]->isEnabled());
+    EXPECT_TRUE(standard->passes[16]->isEnabled());
 }
 
 TEST_F(GLDeferredPipeline, AConfigurationThatDoesNotCompileFailsTheStart)

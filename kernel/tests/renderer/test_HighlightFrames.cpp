@@ -3,6 +3,9 @@
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 
+#include "rendering/passes/oxOpenGLPassLightingComposer.h"
+#include "rendering/targets/FrameBufferObject.h"
+
 #include "scenegraph/lights/oxLight.h"
 #include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxScene.h"
@@ -51,6 +54,20 @@ protected:
         return dynamic_cast<oxGLFillGBufferPass*>(pass("kyd::oxGLFillGBufferPass", kMainPipeName));
     }
     uint64_t highlightOnlyFrames() { return opaqueFill() ? opaqueFill()->getHighlightOnlyFrames() : 0; }
+    uint64_t relitFrames() { return opaqueFill() ? opaqueFill()->getRelitFrames() : 0; }
+
+    // The opaque lighting's target of the last frame painted over, as when
+    // the texture pool hands the lighting another texture: a frame that
+    // relights only some pixels must not take the others from it.
+    void paintOverLightingTarget()
+    {
+        auto* lighting = dynamic_cast<ox::oxOpenGLPassLightingComposer*>(pass("kyd::BRDFPass", kMainPipeName));
+        ASSERT_NE(lighting, nullptr);
+        const uint32_t target = lighting->getAccumLightingFBO()->getBoundTexture(0).getTextureId();
+        ASSERT_NE(target, 0u);
+        const float paint[4] = {0.1f, 0.8f, 0.3f, 1.0f};
+        glClearTexImage(target, 0, GL_RGBA, GL_FLOAT, paint);
+    }
 
     // A whole frame, then the frames the engine still draws after a change,
     // until the view rests.
@@ -112,8 +129,11 @@ TEST_F(GLHighlightFrames, APulseFrameOfAStillViewIsTheWholeFrameOfItsPhase)
         for (const int64_t step : {512, 256, 100, 300}) {
             SCOPED_TRACE(testing::Message() << (both ? "both" : "one") << ", " << step << " ms");
             const uint64_t before = highlightOnlyFrames();
+            const uint64_t relit = relitFrames();
+            paintOverLightingTarget();
             const std::vector<uint8_t> pulsed = pulseFrame(step);
             EXPECT_EQ(highlightOnlyFrames(), before + 1) << "the highlight alone was drawn";
+            EXPECT_EQ(relitFrames(), relit + 1) << "over the kept lighting";
             const float scale = 0.5f + 0.5f * mMaterials->getPulse();
             const std::array<float, 4> colour = snapshot->at(kGBufferColorName, face[0], face[1]);
             EXPECT_NEAR(colour[0], scale, 2e-3f) << "the highlight's shade of this phase";
@@ -158,8 +178,11 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
     for (const int64_t step : {512, 256, 300}) {
         SCOPED_TRACE(testing::Message() << step << " ms");
         const uint64_t before = highlightOnlyFrames();
+        const uint64_t relit = relitFrames();
+        paintOverLightingTarget();
         const std::vector<uint8_t> pulsed = pulseFrame(step);
         ASSERT_EQ(highlightOnlyFrames(), before + 1) << "the highlight alone was drawn";
+        EXPECT_EQ(relitFrames(), relit + 1) << "over the kept lighting";
         const kydHighlightRegion& region = opaqueFill()->getHighlightRegion();
         EXPECT_GE(region.copied.size(), 2u);
         for (const auto& r : region.drawn)

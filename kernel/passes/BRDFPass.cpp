@@ -72,6 +72,11 @@ void BRDFPass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* 
         ox::oxGenericPassPipeline::ResolveInputVariable(
             mReachListName, "oxBatchContexts",
             reinterpret_cast<void**>(const_cast<ox::oxBatchContexts**>(&mReachList)), context, true);
+    mRelitList = nullptr;
+    if (!mRelitListName.empty())
+        ox::oxGenericPassPipeline::ResolveInputVariable(
+            mRelitListName, "oxBatchContexts",
+            reinterpret_cast<void**>(const_cast<ox::oxBatchContexts**>(&mRelitList)), context, true);
 }
 
 void BRDFPass::run()
@@ -80,24 +85,28 @@ void BRDFPass::run()
     oxOpenGLPassBRDF::run();
 }
 
-bool BRDFPass::listHoldsLitSurfaces() const
+const ox::oxBatchContexts* BRDFPass::listOfLitSurfaces() const
 {
     const ox::oxOpenGLPassRenderingContext* context = getCurrentContext();
-    if (!mLeaveOut || !mReachList || !context || context->mKeepSurfaceDraws)
-        return false;
+    if (!mLeaveOut || !context || context->mKeepSurfaceDraws)
+        return nullptr;
     // The layer's pixels are those its fill won this frame, each one a
     // fragment of the layer's items; without the mark every pixel is lit,
     // whatever drew it.
     if (mReachLayer)
-        return getLayerStencilBit() != 0;
-    return getLayerStencilBit() == 0 && context->mSceneDepthOfDrawnItems;
+        return getLayerStencilBit() != 0 ? mReachList : nullptr;
+    if (getLayerStencilBit() == 0)
+        return context->mSceneDepthOfDrawnItems ? mReachList : nullptr;
+    // Over the kept lighting only the marked pixels are shaded, and the
+    // relit items' refill alone marks them.
+    return context->mKeptLighting != 0 ? mRelitList : nullptr;
 }
 
-bool BRDFPass::collectReachBoxes()
+bool BRDFPass::collectReachBoxes(const ox::oxBatchContexts& list)
 {
     mReachBoxes.clear();
-    for (uint64_t b = 0; b < mReachList->mUsed && b < mReachList->mBatches.size(); ++b) {
-        const auto* batch = static_cast<const BatchRenderContext*>(mReachList->mBatches[b]);
+    for (uint64_t b = 0; b < list.mUsed && b < list.mBatches.size(); ++b) {
+        const auto* batch = static_cast<const BatchRenderContext*>(list.mBatches[b]);
         if (!batch)
             continue;
         const CutPlaneUniformSet* cuts =
@@ -120,11 +129,12 @@ bool BRDFPass::collectReachBoxes()
 
 bool BRDFPass::lightMayReachSurfaces(const ox::oxLight&, const Wm4::Vector3<float>& centre, float radius)
 {
-    if (!listHoldsLitSurfaces())
+    const ox::oxBatchContexts* list = listOfLitSurfaces();
+    if (!list)
         return true;
     if (!mReachCollected) {
         mReachCollected = true;
-        mReachKnown = collectReachBoxes();
+        mReachKnown = collectReachBoxes(*list);
     }
     if (!mReachKnown || !(radius >= 0.0f))
         return true;

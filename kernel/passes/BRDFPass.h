@@ -39,6 +39,10 @@ public:
     // lit; otherwise the scene depth's, when its filling pass says that it
     // holds nothing else. Empty: every light is drawn.
     void setReachList(const std::string& batchListName, bool layer);
+    // The batch list of the items a frame relights alone, over the lighting
+    // kept from the last whole frame, when their pixels carry the layer mark:
+    // a light that reaches none of them changes nothing.
+    void setRelitReachList(const std::string& batchListName) { mRelitListName = batchListName; }
     // Off: every light is drawn, whatever the list (to compare pictures).
     void setLeavesOutUnreachedLights(bool on) { mLeaveOut = on; }
 
@@ -53,15 +57,17 @@ private:
         const CutPlaneUniformSet* cuts = nullptr;
         uint16_t excludedIds = 0;
     };
-    // Whether the list's items hold every surface lit this frame.
-    bool listHoldsLitSurfaces() const;
+    // The list whose items hold every surface lit this frame, if one does.
+    const ox::oxBatchContexts* listOfLitSurfaces() const;
     // False when an item's bound is unknown: it could be anywhere.
-    bool collectReachBoxes();
+    bool collectReachBoxes(const ox::oxBatchContexts& list);
 
     std::string mReachListName;
     bool mReachLayer = false;
     bool mLeaveOut = true;
     const ox::oxBatchContexts* mReachList = nullptr;
+    std::string mRelitListName;
+    const ox::oxBatchContexts* mRelitList = nullptr;
     // Gathered once a frame, at the first light that asks.
     bool mReachCollected = false;
     bool mReachKnown = false;

@@ -119,8 +119,10 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     lighting->setBackgroundDrawn(false);
     edges->setBackgroundDrawn(false);
     // A light is drawn only where it reaches a drawn item: the opaque ones
-    // for the opaque layer, the ghosts for the pixels the ghosts won.
+    // for the opaque layer, the selected ones for a frame of the highlight
+    // alone, the ghosts for the pixels the ghosts won.
     lighting->setReachList(kOpaqueBatchesName, false);
+    lighting->setRelitReachList(kHighlightBatchesName);
     ghostLighting->setReachList(kGhostBatchesName, true);
     mOcclusionPass = occlusion;
     mSmoothAAPass = smoothing;

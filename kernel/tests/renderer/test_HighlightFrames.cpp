@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace kyd::test {
 namespace {
@@ -55,6 +56,11 @@ protected:
     }
     uint64_t highlightOnlyFrames() { return opaqueFill() ? opaqueFill()->getHighlightOnlyFrames() : 0; }
     uint64_t relitFrames() { return opaqueFill() ? opaqueFill()->getRelitFrames() : 0; }
+
+    ox::oxOpenGLPassLightingComposer* opaqueLighting()
+    {
+        return dynamic_cast<ox::oxOpenGLPassLightingComposer*>(pass("kyd::BRDFPass", kMainPipeName));
+    }
 
     // The opaque lighting's target of the last frame painted over, as when
     // the texture pool hands the lighting another texture: a frame that
@@ -160,17 +166,21 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
     (void)cube(Vec3(7.0f, -3.0f, 0.5f), 0.5f, kGreen, CubeSelected);
     // A point light by the cube on the right, the eye outside its reach:
     // its volume is drawn in the tiles too.
-    auto* lamp = new ox::oxLight(ox::oxLight::LT_POINT);
-    lamp->setPosition(Vec3(6.4f, -2.4f, 2.0f));
-    lamp->setDiffuse(Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
-    lamp->setIntensity(1.0f);
-    lamp->setFarOn(1.0f);
-    lamp->setFarAttenuationStart(1.5f);
-    lamp->setFarAttenuationEnd(3.0f);
-    lamp->setDiffuseUsed(true);
-    lamp->setSpecularUsed(true);
+    // A second one over the plain cube in front reaches no selected cube:
+    // a frame of the highlight alone leaves it out.
     ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
-    lamps->attachChild(new ox::oxLightNode(lamp));
+    for (const auto& [position, reach] : {std::pair{Vec3(6.4f, -2.4f, 2.0f), 3.0f}, std::pair{Vec3(-0.8f, 0.3f, 2.2f), 1.5f}}) {
+        auto* lamp = new ox::oxLight(ox::oxLight::LT_POINT);
+        lamp->setPosition(position);
+        lamp->setDiffuse(Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
+        lamp->setIntensity(1.0f);
+        lamp->setFarOn(1.0f);
+        lamp->setFarAttenuationStart(reach * 0.5f);
+        lamp->setFarAttenuationEnd(reach);
+        lamp->setDiffuseUsed(true);
+        lamp->setSpecularUsed(true);
+        lamps->attachChild(new ox::oxLightNode(lamp));
+    }
     renderer().addAssembly(lamps.get());
     renderer().getScene()->UpdateGS(true);
     settle();
@@ -183,11 +193,13 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
         const std::vector<uint8_t> pulsed = pulseFrame(step);
         ASSERT_EQ(highlightOnlyFrames(), before + 1) << "the highlight alone was drawn";
         EXPECT_EQ(relitFrames(), relit + 1) << "over the kept lighting";
+        EXPECT_EQ(opaqueLighting()->getLightsLeftOut(), 1u) << "the lamp over the plain cube";
         const kydHighlightRegion& region = opaqueFill()->getHighlightRegion();
         EXPECT_GE(region.copied.size(), 2u);
         for (const auto& r : region.drawn)
             EXPECT_FALSE(r.x <= kWide / 2 && kWide / 2 < r.x + r.width) << "the middle is not drawn again";
         EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";
+        EXPECT_EQ(opaqueLighting()->getLightsLeftOut(), 0u) << "a whole frame lights the plain cube";
     }
 }
 

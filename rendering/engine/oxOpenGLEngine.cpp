@@ -244,7 +244,7 @@ void oxOpenGLEngine::releaseIdleResources()
 void oxOpenGLEngine::releaseShaderCompilerCode()
 {
     // The software driver compiles each shader with LLVM, whose library comes
-    // in nearly whole (some 55 MB of resident code) with the first programs
+    // in nearly whole (some 47 MB of resident code) with the first programs
     // and is idle from the last compile on: a still view runs no compile,
     // and a file read that follows keeps it idle for as long as it parses.
     // The next compile faults back what it runs.

@@ -16,13 +16,23 @@
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxScene.h"
 
+#include "system/oxLibraryCode.h"
 #include "system/oxLog.h"
 
 #include <GL/glew.h>
 
 #include <malloc.h>
 
+#include <string_view>
+
 namespace ox {
+
+namespace {
+
+// The library the software driver (llvmpipe) compiles shaders with.
+constexpr std::string_view kShaderCompilerLibrary = "libLLVM";
+
+} // namespace
 
 oxOpenGLEngine::oxOpenGLEngine(bool)
 {
@@ -207,6 +217,7 @@ void oxOpenGLEngine::releaseIdleResources()
         return;
     makeViewContextCurrent();
     drawSurfacesAheadOnceAtRest();
+    releaseShaderCompilerCode();
     TextureManager& pool = *renderer->getTextureManager();
     std::size_t dropped = pool.dropFreeTextures();
     // So do the G-buffer's colour targets where the next frame makes them
@@ -229,6 +240,16 @@ void oxOpenGLEngine::releaseIdleResources()
     // The driver's images are large blocks freed into the heap, which keeps
     // their pages resident for as long as the view stays still.
     ::malloc_trim(0);
+}
+
+void oxOpenGLEngine::releaseShaderCompilerCode()
+{
+    // The software driver compiles each shader with LLVM, whose library comes
+    // in nearly whole (some 47 MB of resident code) with the first programs
+    // and is idle from the last compile on: a still view runs no compile,
+    // and a file read that follows keeps it idle for as long as it parses.
+    // The next compile faults back what it runs.
+    (void)releaseLibraryCode(kShaderCompilerLibrary);
 }
 
 bool oxOpenGLEngine::lastFrameSkippedSurfaces() const

@@ -93,7 +93,8 @@ protected:
     // frame makes new ones. A view that never drew a surface draws the passes
     // over surfaces ahead first, once: their programs and the driver's
     // variants of them stay, and the first frame of a model, in the middle of
-    // the camera's move to frame it, no longer builds them.
+    // the camera's move to frame it, no longer builds them. The driver's
+    // shader compiler gives back its resident code, which no still view runs.
     void releaseIdleResources() override;
     bool lastFrameSkippedSurfaces() const override;
     void privateDrawSurfacesAhead() override;
@@ -101,6 +102,7 @@ protected:
 private:
     void makeViewContextCurrent();
     void drawSurfacesAheadOnceAtRest();
+    void releaseShaderCompilerCode();
     // The texture of the last frame when it fits the viewport, else invalid.
     TextureReference findOutTexture() const;
 

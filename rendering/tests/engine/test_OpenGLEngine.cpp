@@ -18,6 +18,7 @@
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
 
+#include "system/testsupport/oxTestLibraryPages.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
 #include <GL/glew.h>
@@ -344,6 +345,59 @@ TEST_F(GLOpenGLEngine, AStillViewGivesBackTheGBufferColoursOnlyWhereEveryFrameRe
         EXPECT_EQ(mFrame->mRuns, runs) << name << ": resting renders nothing";
         EXPECT_TRUE(repaintsLastPicture()) << name << ": the last frame is repainted, not rendered";
     }
+}
+
+TEST_F(GLOpenGLEngine, AViewAtRestGivesBackTheShaderCompilersCodeAndCompilesAsBefore)
+{
+    if (ox::test::libraryReadOnlyPages("libLLVM").mappedKb == 0)
+        GTEST_SKIP() << "the driver compiles without LLVM";
+    // Programs of their own each run (the driver's cache would skip the
+    // compile of one it saw before): greys from the clock.
+    const int grey = 1 + int(std::chrono::steady_clock::now().time_since_epoch().count() % 250);
+    const auto drawsGrey = [](int level) {
+        const std::string fragment = "#version 120\nvoid main() { gl_FragColor = vec4(vec3(" +
+                                     std::to_string(level) + ".0 / 255.0), 1.0); }\n";
+        const char* vertexText = "#version 120\nvoid main() { gl_Position = gl_Vertex; }\n";
+        const char* fragmentText = fragment.c_str();
+        GLuint program = glCreateProgram();
+        for (auto [type, text] :
+             {std::pair{GLenum(GL_VERTEX_SHADER), vertexText}, {GLenum(GL_FRAGMENT_SHADER), fragmentText}}) {
+            GLuint shader = glCreateShader(type);
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(program);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        ox::test::oxTestFramebuffer target(8, 4);
+        target.clear(0, 0, 0, 0);
+        glUseProgram(program);
+        glBegin(GL_QUADS);
+        glVertex2f(-1.0f, -1.0f);
+        glVertex2f(1.0f, -1.0f);
+        glVertex2f(1.0f, 1.0f);
+        glVertex2f(-1.0f, 1.0f);
+        glEnd();
+        glUseProgram(0);
+        glDeleteProgram(program);
+        const auto value = uint8_t(level);
+        return linked == GL_TRUE && target.readPixels() == filled(8, 4, {value, value, value, 255});
+    };
+    mEngine->updateEngine();
+    ASSERT_TRUE(drawsGrey(grey));
+    const long compiled = ox::test::libraryReadOnlyPages("libLLVM").residentKb;
+    ASSERT_GT(compiled, 1024) << "no compile brought the compiler's code in";
+
+    mEngine->updateEngine(); // the view starts resting
+    std::this_thread::sleep_for(std::chrono::milliseconds(260));
+    mEngine->updateEngine();
+    EXPECT_LT(ox::test::libraryReadOnlyPages("libLLVM").residentKb, compiled / 4)
+        << "a still view keeps the compiler's code";
+    EXPECT_TRUE(repaintsLastPicture()) << "the last frame stays to be repainted";
+    EXPECT_TRUE(drawsGrey(grey + 3)) << "a program compiled after the release";
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
 TEST_F(GLOpenGLEngine, AReplacedSceneLeavesOnlyTheLastPictureOnceTheViewRests)

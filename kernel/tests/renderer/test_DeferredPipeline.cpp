@@ -77,6 +77,16 @@ protected:
         const std::array<int, 4> face = pixel(image, project(Vec3(0.0f, 0.0f, 1.5f)));
         return face[0] > 2 * std::max(face[1], face[2]);
     }
+    // The camera at `at`, looking at the origin with the world's up.
+    void lookAtOriginFrom(const Vec3& at)
+    {
+        Vec3 direction = Vec3(0.0f, 0.0f, 0.0f) - at;
+        direction.Normalize();
+        const Vec3 right = direction.UnitCross(Vec3(0.0f, 1.0f, 0.0f));
+        mCamera->SetFrame(at, direction, right.Cross(direction), right);
+        mCamera->updateMatrices();
+        mCameraNode->SetCamera(mCamera.get());
+    }
 };
 
 TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
@@ -947,15 +957,7 @@ TEST_F(GLDeferredPipeline, MovingFramesDrawNearestFirstAndTheStillFrameAfterIsUn
     ASSERT_FALSE(still.empty());
 
     const Wm4::Vector3<float> eye(0.0f, 0.0f, kEye);
-    auto place = [this](const Wm4::Vector3<float>& at) {
-        Wm4::Vector3<float> direction = Wm4::Vector3<float>(0.0f, 0.0f, 0.0f) - at;
-        direction.Normalize();
-        const Wm4::Vector3<float> right = direction.UnitCross(Wm4::Vector3<float>(0.0f, 1.0f, 0.0f));
-        mCamera->SetFrame(at, direction, right.Cross(direction), right);
-        mCamera->updateMatrices();
-        mCameraNode->SetCamera(mCamera.get());
-    };
-    place(eye + Wm4::Vector3<float>(2.0f, 1.0f, 0.0f));
+    lookAtOriginFrom(eye + Wm4::Vector3<float>(2.0f, 1.0f, 0.0f));
     quietFrame();
     EXPECT_TRUE(batchBuilder()->isFrontToBack()) << "a moving camera";
     const BatchRenderContext& opaque =
@@ -968,7 +970,7 @@ TEST_F(GLDeferredPipeline, MovingFramesDrawNearestFirstAndTheStillFrameAfterIsUn
             << "nearest first, item " << i;
     EXPECT_FALSE(picture() == still) << "the view moved";
 
-    place(eye);
+    lookAtOriginFrom(eye);
     quietFrame();
     EXPECT_TRUE(batchBuilder()->isFrontToBack()) << "back where it started, still moving";
     quietFrame();
@@ -1000,17 +1002,9 @@ TEST_F(GLDeferredPipeline, WhileMovingGhostsTheCutLeavesWholeSkipItsTestAndTheFr
     const std::vector<uint8_t> still = picture();
     ASSERT_FALSE(still.empty());
 
-    const auto place = [this](const Vec3& at) {
-        Vec3 direction = Vec3(0.0f, 0.0f, 0.0f) - at;
-        direction.Normalize();
-        const Vec3 right = direction.UnitCross(Vec3(0.0f, 1.0f, 0.0f));
-        mCamera->SetFrame(at, direction, right.Cross(direction), right);
-        mCamera->updateMatrices();
-        mCameraNode->SetCamera(mCamera.get());
-    };
-    place(Vec3(2.0f, 1.0f, kEye));
+    lookAtOriginFrom(Vec3(2.0f, 1.0f, kEye));
     quietFrame();
-    place(Vec3(0.0f, 0.0f, kEye));
+    lookAtOriginFrom(Vec3(0.0f, 0.0f, kEye));
     quietFrame();
     ASSERT_TRUE(batchBuilder()->isSplitByCut()) << "back where it started, still moving";
     const ox::oxBatchContexts& ghosts = batchBuilder()->getBatches(1);

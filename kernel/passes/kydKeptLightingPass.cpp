@@ -44,13 +44,9 @@ void kydKeptLightingPass::run()
         pool.tryRequestNamedTexture(ox::kOutTextureName, LitPictureDescription(width, height));
     if (!lit.isValid() || lit.getTextureId() == 0)
         return;
-    ox::TextureReference kept = pool.tryRequestNamedTexture(kKeptLightingName, KeptLightingDescription(width, height));
-    if (!kept.isValid() || kept.getTextureId() == 0) {
-        kept = pool.requestTexture(KeptLightingDescription(width, height));
-        if (!kept.isValid() || kept.getTextureId() == 0)
-            return;
-        pool.lockTextureWithName(kept, kKeptLightingName);
-    }
+    const ox::TextureReference kept = KeptTexture(pool, kKeptLightingName, KeptLightingDescription(width, height));
+    if (!kept.isValid())
+        return;
     glCopyImageSubData(lit.getTextureId(), GL_TEXTURE_2D, 0, 0, 0, 0, kept.getTextureId(), GL_TEXTURE_2D, 0, 0, 0, 0,
                        width, height, 1);
     mRegion->keptLighting = kept.getTextureId();

@@ -76,16 +76,12 @@ void kydKeptPicturePass::run()
         pool.tryRequestNamedTexture(ox::kOutTextureName, ox::outTextureDescriptor(width, height));
     if (!picture.isValid() || picture.getTextureId() == 0)
         return;
-    ox::TextureReference kept = pool.tryRequestNamedTexture(kKeptPictureName, KeptPictureDescription(width, height));
-    if (!kept.isValid() || kept.getTextureId() == 0) {
-        // A frame of the highlight alone is only drawn over a kept picture.
-        if (highlightOnly)
-            return;
-        kept = pool.requestTexture(KeptPictureDescription(width, height));
-        if (!kept.isValid() || kept.getTextureId() == 0)
-            return;
-        pool.lockTextureWithName(kept, kKeptPictureName);
-    }
+    // A frame of the highlight alone is only drawn over a kept picture.
+    const ox::TextureDescriptor description = KeptPictureDescription(width, height);
+    const ox::TextureReference kept = highlightOnly ? pool.tryRequestNamedTexture(kKeptPictureName, description)
+                                                    : KeptTexture(pool, kKeptPictureName, description);
+    if (!kept.isValid() || kept.getTextureId() == 0)
+        return;
     if (highlightOnly) {
         for (const ox::oxSurfaceRectangle& r : mRegion->copied)
             copy(picture.getTextureId(), kept.getTextureId(), r.x, r.y, r.width, r.height);

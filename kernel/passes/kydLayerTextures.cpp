@@ -3,6 +3,7 @@
 #include "rendering/batching/oxBatchContexts.h"
 #include "rendering/batching/oxBatchRenderContext.h"
 #include "rendering/passes/oxPassTextures.h"
+#include "rendering/targets/TextureManager.h"
 
 #include <GL/glew.h>
 
@@ -37,6 +38,18 @@ ox::TextureDescriptor KeptLightingDescription(int32_t width, int32_t height)
     ox::TextureDescriptor description = LitPictureDescription(width, height);
     description.mode = ox::TM_STATIC;
     return description;
+}
+
+ox::TextureReference KeptTexture(ox::TextureManager& pool, const char* name, const ox::TextureDescriptor& description)
+{
+    ox::TextureReference kept = pool.tryRequestNamedTexture(name, description);
+    if (kept.isValid() && kept.getTextureId() != 0)
+        return kept;
+    kept = pool.requestTexture(description);
+    if (!kept.isValid() || kept.getTextureId() == 0)
+        return ox::TextureReference();
+    pool.lockTextureWithName(kept, name);
+    return kept;
 }
 
 ox::TextureDescriptor KeptPictureDescription(int32_t width, int32_t height)

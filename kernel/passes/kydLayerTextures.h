@@ -1,10 +1,12 @@
 #pragma once
 
 #include "rendering/targets/TextureDescriptor.h"
+#include "rendering/targets/TextureReference.h"
 
 #include <cstdint>
 
 namespace ox {
+class TextureManager;
 class oxBatchContexts;
 } // namespace ox
 
@@ -30,6 +32,9 @@ ox::TextureDescriptor KeptPictureDescription(int32_t width, int32_t height);
 // The copy of the opaque lighting, "KeptLighting": the lit picture's format,
 // kept from frame to frame.
 ox::TextureDescriptor KeptLightingDescription(int32_t width, int32_t height);
+// The texture locked under `name` when it fits the description, else a new
+// one locked under it; invalid when none can be made.
+ox::TextureReference KeptTexture(ox::TextureManager& pool, const char* name, const ox::TextureDescriptor& description);
 
 // A frame has ghosts when the ghost list's first batch in use holds an item.
 bool FrameHasGhosts(const ox::oxBatchContexts* ghostBatches);

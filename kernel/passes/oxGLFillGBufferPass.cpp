@@ -46,6 +46,23 @@ constexpr uint8_t kLayerStencilBit = kGhostStencilBit;
 constexpr int32_t kHighlightTile = 8;
 constexpr std::size_t kHighlightRectangles = 16;
 
+// The pixels drawn from here on get the stencil bit `bit`, the other bits
+// untouched; the bit is cleared beforehand where it is wanted.
+void BeginStencilMark(uint8_t bit)
+{
+    glStencilMask(bit);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, bit, bit);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+}
+
+void EndStencilMark()
+{
+    glDisable(GL_STENCIL_TEST);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(~0u);
+}
+
 // Taken under the name the creation pass published it with, and left
 // published for the passes after this one.
 ox::FBOColorDescriptor sharedAttachment(const ox::FBOColorDescriptor& published, uint32_t internalFormat,
@@ -361,9 +378,7 @@ void oxGLFillGBufferPass::run()
                 glScissor(r.x, r.y, r.width, r.height);
                 glClear(GL_STENCIL_BUFFER_BIT);
             }
-            glEnable(GL_STENCIL_TEST);
-            glStencilFunc(GL_ALWAYS, kLayerStencilBit, kLayerStencilBit);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            BeginStencilMark(kLayerStencilBit);
         }
         glScissor(origin.X() + cx0, origin.Y() + cy0, std::max(0, cx1 - cx0), std::max(0, cy1 - cy0));
         // The selected items again, over their own depth: every fragment a
@@ -378,9 +393,7 @@ void oxGLFillGBufferPass::run()
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
         if (marksItems) {
-            glDisable(GL_STENCIL_TEST);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-            glStencilMask(~0u);
+            EndStencilMark();
             context->mLayerStencilBit = kLayerStencilBit;
             context->mKeptLighting = mRegion.keptLighting;
             ++mRelitFrames;
@@ -425,18 +438,14 @@ void oxGLFillGBufferPass::run()
         glStencilMask(kGhostStencilBit);
         glClearStencil(0);
         glClear(GL_STENCIL_BUFFER_BIT);
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, kGhostStencilBit, kGhostStencilBit);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        BeginStencilMark(kGhostStencilBit);
     }
     kydBatchData data(mHighlight.get());
     for (uint64_t i = 0; i < mBatches->mUsed && i < mBatches->mBatches.size(); ++i)
         if (ox::oxBatchRenderContext* batch = mBatches->mBatches[i])
             batch->draw(context, &PreDraw, nullptr, &data);
     if (marksLayer) {
-        glDisable(GL_STENCIL_TEST);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        glStencilMask(~0u);
+        EndStencilMark();
         context->mLayerStencilBit = kGhostStencilBit;
     }
     if (!mGhostLayer && drawsItems)

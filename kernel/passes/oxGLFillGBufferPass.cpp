@@ -207,9 +207,9 @@ oxGLFillGBufferPass::KeptFill oxGLFillGBufferPass::describeFill(const ox::oxOpen
 
 bool oxGLFillGBufferPass::SameFill(const KeptFill& a, const KeptFill& b)
 {
-    return a.valid && b.valid && a.viewProjection == b.viewProjection && a.view == b.view &&
-           a.viewport == b.viewport && a.targets == b.targets && a.clearColour == b.clearColour &&
-           a.wireframe == b.wireframe && a.backFaceCulling == b.backFaceCulling;
+    return a.valid && b.valid && a.viewProjection == b.viewProjection && a.view == b.view && a.viewport == b.viewport &&
+           a.targets == b.targets && a.clearColour == b.clearColour && a.wireframe == b.wireframe &&
+           a.backFaceCulling == b.backFaceCulling;
 }
 
 bool oxGLFillGBufferPass::keepsGBuffer(const ox::oxOpenGLPassRenderingContext& context, bool clean) const
@@ -255,20 +255,26 @@ oxGLFillGBufferPass::findHighlightAreas(const ox::oxOpenGLPassRenderingContext& 
         if (!batch)
             continue;
         for (const ox::oxRenderableSpatial* item : batch->mObjects) {
+            // The box, not the sphere around it: the sphere's square on the
+            // screen is up to three times the box's area, and every pass of
+            // the frame draws the tiles around it.
             const ox::oxBoundingVolume& bound = item->getWorldBound();
+            if (!bound.isValid())
+                return whole;
             const Wm4::Vector3<float> centre = bound.getCenter();
-            const float r = bound.getRadius();
+            const Wm4::Vector3<float> e = bound.getExtent();
             float minX = 1.0f;
             float minY = 1.0f;
             float maxX = -1.0f;
             float maxY = -1.0f;
             for (int corner = 0; corner < 8; ++corner) {
-                const float p[3] = {centre.X() + ((corner & 1) ? r : -r), centre.Y() + ((corner & 2) ? r : -r),
-                                    centre.Z() + ((corner & 4) ? r : -r)};
+                const float p[3] = {centre.X() + ((corner & 1) ? e.X() : -e.X()),
+                                    centre.Y() + ((corner & 2) ? e.Y() : -e.Y()),
+                                    centre.Z() + ((corner & 4) ? e.Z() : -e.Z())};
                 float clip[4];
                 for (int j = 0; j < 4; ++j)
                     clip[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
-                if (clip[3] <= 1e-6f || !(r >= 0.0f))
+                if (clip[3] <= 1e-6f)
                     return whole;
                 minX = std::min(minX, clip[0] / clip[3]);
                 maxX = std::max(maxX, clip[0] / clip[3]);
@@ -350,8 +356,8 @@ void oxGLFillGBufferPass::run()
         mRegion.active = true;
         mRegion.copied = CoverWithTiles(findHighlightAreas(*context), kHighlightReach, kHighlightTile, width, height,
                                         kHighlightRectangles);
-        mRegion.drawn = CoverWithTiles(mRegion.copied, kHighlightReach, kHighlightTile, width, height,
-                                       kHighlightRectangles);
+        mRegion.drawn =
+            CoverWithTiles(mRegion.copied, kHighlightReach, kHighlightTile, width, height, kHighlightRectangles);
         int32_t cx0 = width;
         int32_t cy0 = height;
         int32_t cx1 = 0;

@@ -10,6 +10,9 @@
 #include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxScene.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -169,7 +172,8 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
     // A second one over the plain cube in front reaches no selected cube:
     // a frame of the highlight alone leaves it out.
     ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
-    for (const auto& [position, reach] : {std::pair{Vec3(6.4f, -2.4f, 2.0f), 3.0f}, std::pair{Vec3(-0.8f, 0.3f, 2.2f), 1.5f}}) {
+    for (const auto& [position, reach] :
+         {std::pair{Vec3(6.4f, -2.4f, 2.0f), 3.0f}, std::pair{Vec3(-0.8f, 0.3f, 2.2f), 1.5f}}) {
         auto* lamp = new ox::oxLight(ox::oxLight::LT_POINT);
         lamp->setPosition(position);
         lamp->setDiffuse(Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
@@ -185,6 +189,25 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
     renderer().getScene()->UpdateGS(true);
     settle();
     ASSERT_EQ(picture().size(), std::size_t(kWide) * kTall * 4);
+    // Each selected cube's box on this view, grown by the reach of the
+    // changes and a tile: the tiles taken again lie within one of them. The
+    // sphere around a cube would add a third of its side on each edge.
+    const auto onView = [&](const Vec3& centre, float half) {
+        const float tanHalf = std::tan(kFov * 0.5f * 3.14159265f / 180.0f);
+        std::array<float, 4> box = {float(kWide), float(kTall), 0.0f, 0.0f};
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 p =
+                centre + Vec3((corner & 1) ? half : -half, (corner & 2) ? half : -half, (corner & 4) ? half : -half);
+            const float distance = kEye - p.Z();
+            const float x = (p.X() / (distance * tanHalf * float(kWide) / float(kTall)) + 1.0f) * 0.5f * kWide;
+            const float y = (p.Y() / (distance * tanHalf) + 1.0f) * 0.5f * kTall;
+            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+        }
+        constexpr float kGrown = 16.0f + 8.0f;
+        return std::array<float, 4>{box[0] - kGrown, box[1] - kGrown, box[2] + kGrown, box[3] + kGrown};
+    };
+    const std::array<std::array<float, 4>, 2> taken = {onView(Vec3(-7.0f, 3.0f, 0.0f), 0.6f),
+                                                       onView(Vec3(7.0f, -3.0f, 0.5f), 0.5f)};
     for (const int64_t step : {512, 256, 300}) {
         SCOPED_TRACE(testing::Message() << step << " ms");
         const uint64_t before = highlightOnlyFrames();
@@ -196,6 +219,13 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
         EXPECT_EQ(opaqueLighting()->getLightsLeftOut(), 1u) << "the lamp over the plain cube";
         const kydHighlightRegion& region = opaqueFill()->getHighlightRegion();
         EXPECT_GE(region.copied.size(), 2u);
+        for (const auto& r : region.copied)
+            EXPECT_TRUE(std::any_of(taken.begin(), taken.end(),
+                                    [&](const std::array<float, 4>& box) {
+                                        return box[0] <= float(r.x) && box[1] <= float(r.y) &&
+                                               float(r.x + r.width) <= box[2] && float(r.y + r.height) <= box[3];
+                                    }))
+                << "tiles at " << r.x << ", " << r.y << " of " << r.width << " x " << r.height;
         for (const auto& r : region.drawn)
             EXPECT_FALSE(r.x <= kWide / 2 && kWide / 2 < r.x + r.width) << "the middle is not drawn again";
         EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";

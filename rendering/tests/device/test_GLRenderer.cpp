@@ -371,33 +371,49 @@ TEST_F(GLRenderer, FinalPassCopiesATextureIntoAFrameBufferAndStartUpFindsTheFilt
     EXPECT_EQ(mRenderer->getFilterPrograms().singles[ox::oxGLFilterPrograms::COPY], shaders->get("Copy"));
     EXPECT_EQ(mRenderer->getFilterPrograms().singles[ox::oxGLFilterPrograms::COPY_2D], nullptr);
 
-    // A green source texture, drawn into a 4 x 4 target.
-    const ox::TextureDescriptor colour(ox::TM_DYNAMIC, 4, 4, false, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
-                                       GL_NEAREST, GL_NEAREST, 0);
-    ox::TextureReference source = mRenderer->getTextureManager()->requestTexture(colour);
-    const std::vector<uint8_t> green(64, 0);
-    std::vector<uint8_t> texels = green;
-    for (std::size_t i = 1; i < texels.size(); i += 4)
-        texels[i] = 255;
-    glBindTexture(GL_TEXTURE_2D, source.getTextureId());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    ox::FBODescriptor description(4, 4, GL_TEXTURE_2D);
-    description.editColorDescriptors().emplace_back(ox::TM_DYNAMIC, false, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                    GL_NEAREST, GL_NEAREST, 0);
-    description.editColorDescriptors().back().lockName = "SHOWN";
-    description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH_COMPONENT24,
-                                                          GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0, 0));
-    ox::FrameBufferObject target(false);
-    target.setDescriptor(description);
-    mContext.setContextSize(Wm4::Vector2<int>(4, 4));
-    mContext.setViewport(Wm4::Vector2<int>(4, 4), true, Wm4::Vector2<int>(0, 0));
-    ASSERT_TRUE(mRenderer->renderToScreenBuffer(&mContext, source, &target));
-    std::vector<uint8_t> read(64, 0);
-    glBindTexture(GL_TEXTURE_2D, target.getBoundTexture(0).getTextureId());
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    EXPECT_EQ(read, texels);
+    // A source of a different colour in every texel, drawn into a 4 x 4
+    // target texel for pixel: the frame's picture has linear filters, which
+    // must neither blend neighbours nor stay changed after the copy.
+    for (const GLenum filter : {GLenum(GL_NEAREST), GLenum(GL_LINEAR)}) {
+        SCOPED_TRACE(filter == GL_LINEAR ? "linear" : "nearest");
+        const ox::TextureDescriptor colour(ox::TM_DYNAMIC, 4, 4, false, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA,
+                                           GL_UNSIGNED_BYTE, filter, filter, 0);
+        ox::TextureReference source = mRenderer->getTextureManager()->requestTexture(colour);
+        std::vector<uint8_t> texels(64, 0);
+        for (std::size_t i = 0; i < texels.size(); i += 4) {
+            texels[i] = uint8_t(i * 4);
+            texels[i + 1] = uint8_t(255 - i * 3);
+            texels[i + 2] = uint8_t((i % 8) * 30);
+            texels[i + 3] = 255;
+        }
+        glBindTexture(GL_TEXTURE_2D, source.getTextureId());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        ox::FBODescriptor description(4, 4, GL_TEXTURE_2D);
+        description.editColorDescriptors().emplace_back(ox::TM_DYNAMIC, false, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                        GL_NEAREST, GL_NEAREST, 0);
+        description.editColorDescriptors().back().lockName = "SHOWN";
+        description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH_COMPONENT24,
+                                                              GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0, 0));
+        ox::FrameBufferObject target(false);
+        target.setDescriptor(description);
+        mContext.setContextSize(Wm4::Vector2<int>(4, 4));
+        mContext.setViewport(Wm4::Vector2<int>(4, 4), true, Wm4::Vector2<int>(0, 0));
+        ASSERT_TRUE(mRenderer->renderToScreenBuffer(&mContext, source, &target));
+        std::vector<uint8_t> read(64, 0);
+        glBindTexture(GL_TEXTURE_2D, target.getBoundTexture(0).getTextureId());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(read, texels);
+        GLint filters[2] = {0, 0};
+        glBindTexture(GL_TEXTURE_2D, source.getTextureId());
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filters[0]);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filters[1]);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(filters[0], GLint(filter));
+        EXPECT_EQ(filters[1], GLint(filter));
+        mRenderer->getTextureManager()->releaseTexture(source);
+    }
     GLint program = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     EXPECT_EQ(program, 0);
@@ -487,9 +503,8 @@ TEST_F(GLRenderer, WorldPositionsSkipThePixelsWhereTheAttachedDepthIsClear)
     ox::FBODescriptor description(4, 4, GL_TEXTURE_2D);
     description.editColorDescriptors().emplace_back(ox::TM_DYNAMIC, false, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST,
                                                     GL_NEAREST, 0);
-    description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH24_STENCIL8,
-                                                          GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_NEAREST,
-                                                          GL_NEAREST, 0));
+    description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL,
+                                                          GL_UNSIGNED_INT_24_8, GL_NEAREST, GL_NEAREST, 0));
     ox::FrameBufferObject target(false);
     target.setDescriptor(description);
     target.lockTextures();

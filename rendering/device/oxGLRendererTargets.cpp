@@ -26,31 +26,37 @@ bool oxGLRenderer::renderToScreenBuffer(oxOpenGLPassRenderingContext* context, c
     glBindTexture(GL_TEXTURE_2D, texture.getTextureId());
     const int32_t unit = 0;
     shaders->getCurrent()->setUniformNameScalari("DiffuseMap", &unit, 1);
+    if (target)
+        target->beginCapture(false, 0);
     // Where each pixel shows one texel, the nearest filter gives the same
     // picture: the linear one would weigh the texel alone. llvmpipe then
     // reads one texel a pixel instead of four, and this copy is drawn over
-    // the whole view at every frame, the selection's pulse frames too.
+    // the whole view at every frame, the selection's pulse frames too. The
+    // drawing's own viewport decides, since a window of more device pixels
+    // than the context has would magnify the picture.
     const TextureDescriptor& shown = texture.getDescriptor();
+    GLint drawn[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, drawn);
     const bool texelPerPixel = context->getViewportOrigin().X() == 0 && context->getViewportOrigin().Y() == 0 &&
-                               context->getViewportSize() == context->getContextSize() &&
-                               shown.width == context->getViewportWidth() &&
-                               shown.height == context->getViewportHeight() && shown.target == GL_TEXTURE_2D &&
-                               shown.magFilter == GL_LINEAR && shown.minFilter == GL_LINEAR;
+                               context->getViewportSize() == context->getContextSize() && drawn[0] == 0 &&
+                               drawn[1] == 0 && drawn[2] == shown.width && drawn[3] == shown.height &&
+                               shown.target == GL_TEXTURE_2D && shown.magFilter == GL_LINEAR &&
+                               shown.minFilter == GL_LINEAR;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture.getTextureId());
     if (texelPerPixel) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     }
-    if (target)
-        target->beginCapture(false, 0);
     drawFullScreenSubTextureQuad(context, context->getViewportSize(), context->getViewportOrigin(),
                                  context->getContextSize());
-    if (target)
-        target->endCapture();
     if (texelPerPixel) {
         glBindTexture(GL_TEXTURE_2D, texture.getTextureId());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(shown.magFilter));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(shown.minFilter));
     }
+    if (target)
+        target->endCapture();
     shaders->desactivateCurrent();
     return true;
 }

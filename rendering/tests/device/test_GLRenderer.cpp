@@ -414,6 +414,41 @@ TEST_F(GLRenderer, FinalPassCopiesATextureIntoAFrameBufferAndStartUpFindsTheFilt
         EXPECT_EQ(filters[1], GLint(filter));
         mRenderer->getTextureManager()->releaseTexture(source);
     }
+    // Drawn into twice its pixels, as into a window of more device pixels
+    // than the context has, the picture is magnified with its linear filter:
+    // a pixel a quarter of the way from one texel to the next blends them.
+    {
+        const ox::TextureDescriptor colour(ox::TM_DYNAMIC, 4, 4, false, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA,
+                                           GL_UNSIGNED_BYTE, GL_LINEAR, GL_LINEAR, 0);
+        ox::TextureReference source = mRenderer->getTextureManager()->requestTexture(colour);
+        std::vector<uint8_t> texels(64, 255);
+        for (std::size_t i = 0; i < texels.size(); i += 8)
+            texels[i] = 0;
+        glBindTexture(GL_TEXTURE_2D, source.getTextureId());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        ox::FBODescriptor description(8, 8, GL_TEXTURE_2D);
+        description.editColorDescriptors().emplace_back(ox::TM_DYNAMIC, false, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                        GL_NEAREST, GL_NEAREST, 0);
+        description.editColorDescriptors().back().lockName = "SHOWN_MAGNIFIED";
+        description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH_COMPONENT24,
+                                                              GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0, 0));
+        ox::FrameBufferObject target(false);
+        target.setDescriptor(description);
+        mContext.setContextSize(Wm4::Vector2<int>(4, 4));
+        mContext.setViewport(Wm4::Vector2<int>(4, 4), true, Wm4::Vector2<int>(0, 0));
+        ASSERT_TRUE(mRenderer->renderToScreenBuffer(&mContext, source, &target));
+        std::vector<uint8_t> read(8 * 8 * 4, 0);
+        glBindTexture(GL_TEXTURE_2D, target.getBoundTexture(0).getTextureId());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // Row 1, pixel 1: three quarters of the red-less texel 0, a quarter of
+        // the white texel 1.
+        const uint8_t red = read[(1 * 8 + 1) * 4];
+        EXPECT_GT(red, 40);
+        EXPECT_LT(red, 90);
+        mRenderer->getTextureManager()->releaseTexture(source);
+    }
     GLint program = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     EXPECT_EQ(program, 0);

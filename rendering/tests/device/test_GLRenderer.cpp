@@ -371,40 +371,52 @@ TEST_F(GLRenderer, FinalPassCopiesATextureIntoAFrameBufferAndStartUpFindsTheFilt
     EXPECT_EQ(mRenderer->getFilterPrograms().singles[ox::oxGLFilterPrograms::COPY], shaders->get("Copy"));
     EXPECT_EQ(mRenderer->getFilterPrograms().singles[ox::oxGLFilterPrograms::COPY_2D], nullptr);
 
-    // A source of a different colour in every texel, drawn into a 4 x 4
-    // target texel for pixel: the frame's picture has linear filters, which
-    // must neither blend neighbours nor stay changed after the copy.
-    for (const GLenum filter : {GLenum(GL_NEAREST), GLenum(GL_LINEAR)}) {
-        SCOPED_TRACE(filter == GL_LINEAR ? "linear" : "nearest");
+    // A 4 x 4 source of the given texels and filter.
+    const auto sourceOf = [&](const std::vector<uint8_t>& texels, GLenum filter) {
         const ox::TextureDescriptor colour(ox::TM_DYNAMIC, 4, 4, false, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA,
                                            GL_UNSIGNED_BYTE, filter, filter, 0);
         ox::TextureReference source = mRenderer->getTextureManager()->requestTexture(colour);
-        std::vector<uint8_t> texels(64, 0);
-        for (std::size_t i = 0; i < texels.size(); i += 4) {
-            texels[i] = uint8_t(i * 4);
-            texels[i + 1] = uint8_t(255 - i * 3);
-            texels[i + 2] = uint8_t((i % 8) * 30);
-            texels[i + 3] = 255;
-        }
         glBindTexture(GL_TEXTURE_2D, source.getTextureId());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
-        ox::FBODescriptor description(4, 4, GL_TEXTURE_2D);
+        return source;
+    };
+    // The source shown by the 4 x 4 context into a square target of `side`
+    // pixels, read back.
+    const auto shownInto = [&](const ox::TextureReference& source, int side, const char* lockName) {
+        ox::FBODescriptor description(side, side, GL_TEXTURE_2D);
         description.editColorDescriptors().emplace_back(ox::TM_DYNAMIC, false, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
                                                         GL_NEAREST, GL_NEAREST, 0);
-        description.editColorDescriptors().back().lockName = "SHOWN";
+        description.editColorDescriptors().back().lockName = lockName;
         description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH_COMPONENT24,
                                                               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0, 0));
         ox::FrameBufferObject target(false);
         target.setDescriptor(description);
         mContext.setContextSize(Wm4::Vector2<int>(4, 4));
         mContext.setViewport(Wm4::Vector2<int>(4, 4), true, Wm4::Vector2<int>(0, 0));
-        ASSERT_TRUE(mRenderer->renderToScreenBuffer(&mContext, source, &target));
-        std::vector<uint8_t> read(64, 0);
+        std::vector<uint8_t> read(std::size_t(side) * side * 4, 0);
+        if (!mRenderer->renderToScreenBuffer(&mContext, source, &target))
+            return std::vector<uint8_t>();
         glBindTexture(GL_TEXTURE_2D, target.getBoundTexture(0).getTextureId());
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
         glBindTexture(GL_TEXTURE_2D, 0);
-        EXPECT_EQ(read, texels);
+        return read;
+    };
+
+    // A source of a different colour in every texel, drawn into a 4 x 4
+    // target texel for pixel: the frame's picture has linear filters, which
+    // must neither blend neighbours nor stay changed after the copy.
+    std::vector<uint8_t> texels(64, 0);
+    for (std::size_t i = 0; i < texels.size(); i += 4) {
+        texels[i] = uint8_t(i * 4);
+        texels[i + 1] = uint8_t(255 - i * 3);
+        texels[i + 2] = uint8_t((i % 8) * 30);
+        texels[i + 3] = 255;
+    }
+    for (const GLenum filter : {GLenum(GL_NEAREST), GLenum(GL_LINEAR)}) {
+        SCOPED_TRACE(filter == GL_LINEAR ? "linear" : "nearest");
+        ox::TextureReference source = sourceOf(texels, filter);
+        EXPECT_EQ(shownInto(source, 4, "SHOWN"), texels);
         GLint filters[2] = {0, 0};
         glBindTexture(GL_TEXTURE_2D, source.getTextureId());
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filters[0]);
@@ -416,39 +428,17 @@ TEST_F(GLRenderer, FinalPassCopiesATextureIntoAFrameBufferAndStartUpFindsTheFilt
     }
     // Drawn into twice its pixels, as into a window of more device pixels
     // than the context has, the picture is magnified with its linear filter:
-    // a pixel a quarter of the way from one texel to the next blends them.
-    {
-        const ox::TextureDescriptor colour(ox::TM_DYNAMIC, 4, 4, false, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA,
-                                           GL_UNSIGNED_BYTE, GL_LINEAR, GL_LINEAR, 0);
-        ox::TextureReference source = mRenderer->getTextureManager()->requestTexture(colour);
-        std::vector<uint8_t> texels(64, 255);
-        for (std::size_t i = 0; i < texels.size(); i += 8)
-            texels[i] = 0;
-        glBindTexture(GL_TEXTURE_2D, source.getTextureId());
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        ox::FBODescriptor description(8, 8, GL_TEXTURE_2D);
-        description.editColorDescriptors().emplace_back(ox::TM_DYNAMIC, false, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                        GL_NEAREST, GL_NEAREST, 0);
-        description.editColorDescriptors().back().lockName = "SHOWN_MAGNIFIED";
-        description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH_COMPONENT24,
-                                                              GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0, 0));
-        ox::FrameBufferObject target(false);
-        target.setDescriptor(description);
-        mContext.setContextSize(Wm4::Vector2<int>(4, 4));
-        mContext.setViewport(Wm4::Vector2<int>(4, 4), true, Wm4::Vector2<int>(0, 0));
-        ASSERT_TRUE(mRenderer->renderToScreenBuffer(&mContext, source, &target));
-        std::vector<uint8_t> read(8 * 8 * 4, 0);
-        glBindTexture(GL_TEXTURE_2D, target.getBoundTexture(0).getTextureId());
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        // Row 1, pixel 1: three quarters of the red-less texel 0, a quarter of
-        // the white texel 1.
-        const uint8_t red = read[(1 * 8 + 1) * 4];
-        EXPECT_GT(red, 40);
-        EXPECT_LT(red, 90);
-        mRenderer->getTextureManager()->releaseTexture(source);
-    }
+    // row 1, pixel 1 takes three quarters of texel 0, without red, and a
+    // quarter of the white texel 1.
+    std::vector<uint8_t> stripes(64, 255);
+    for (std::size_t i = 0; i < stripes.size(); i += 8)
+        stripes[i] = 0;
+    ox::TextureReference striped = sourceOf(stripes, GL_LINEAR);
+    const std::vector<uint8_t> magnified = shownInto(striped, 8, "SHOWN_MAGNIFIED");
+    ASSERT_EQ(magnified.size(), std::size_t(8 * 8 * 4));
+    EXPECT_GT(magnified[(1 * 8 + 1) * 4], 40);
+    EXPECT_LT(magnified[(1 * 8 + 1) * 4], 90);
+    mRenderer->getTextureManager()->releaseTexture(striped);
     GLint program = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     EXPECT_EQ(program, 0);

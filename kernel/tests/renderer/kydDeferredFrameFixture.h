@@ -28,6 +28,8 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/io/oxMaterialManager.h"
 #include "scenegraph/nodes/oxNode.h"
@@ -168,6 +170,24 @@ protected:
             addCube(parent ? *parent : *mModels, centre, half, colour, ++mLastMaterial, state, instanceId);
         mTableMaterials.emplace_back(mLastMaterial, geometry->getMaterialState());
         return geometry;
+    }
+
+    // A point light at `at` under `parent`, fading out from half its reach
+    // to its reach, so that the lighting draws it through its volume.
+    static ox::oxLight* pointLamp(ox::oxNode& parent, const Wm4::Vector3<float>& at, float reach,
+                                  const Wm4::ColorRGB& colour)
+    {
+        auto* light = new ox::oxLight(ox::oxLight::LT_POINT);
+        light->setPosition(at);
+        light->setDiffuse(colour);
+        light->setIntensity(1.0f);
+        light->setFarOn(1.0f);
+        light->setFarAttenuationStart(reach * 0.5f);
+        light->setFarAttenuationEnd(reach);
+        light->setDiffuseUsed(true);
+        light->setSpecularUsed(true);
+        parent.attachChild(new ox::oxLightNode(light));
+        return light;
     }
 
     // Frames until the resource controller has brought every visible

@@ -32,7 +32,6 @@
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/io/oxMeshManager.h"
 #include "scenegraph/lights/oxLight.h"
-#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
@@ -76,6 +75,17 @@ protected:
             return false;
         const std::array<int, 4> face = pixel(image, project(Vec3(0.0f, 0.0f, 1.5f)));
         return face[0] > 2 * std::max(face[1], face[2]);
+    }
+    // A whole frame and the quiet one after it, drawn from the batch table:
+    // the still picture a moving camera's frames are compared with.
+    void stillTablePicture(std::vector<uint8_t>& still)
+    {
+        frame();
+        quietFrame();
+        ASSERT_NE(batchBuilder(), nullptr);
+        ASSERT_TRUE(batchBuilder()->isTableMode());
+        still = picture();
+        ASSERT_FALSE(still.empty());
     }
     // The camera at `at`, looking at the origin with the world's up.
     void lookAtOriginFrom(const Vec3& at)
@@ -887,17 +897,7 @@ TEST_F(GLDeferredPipeline, LightsThatReachNoDrawnSurfaceAreLeftOutOfTheirLayerAn
     ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
     std::vector<ox::oxLight*> lights;
     const auto lamp = [&](const Vec3& at, float reach) {
-        auto* light = new ox::oxLight(ox::oxLight::LT_POINT);
-        light->setPosition(at);
-        light->setDiffuse(Wm4::ColorRGB(0.9f, 0.8f, 0.7f));
-        light->setIntensity(1.0f);
-        light->setFarOn(1.0f);
-        light->setFarAttenuationStart(reach * 0.5f);
-        light->setFarAttenuationEnd(reach);
-        light->setDiffuseUsed(true);
-        light->setSpecularUsed(true);
-        lamps->attachChild(new ox::oxLightNode(light));
-        lights.push_back(light);
+        lights.push_back(pointLamp(*lamps, at, reach, Wm4::ColorRGB(0.9f, 0.8f, 0.7f)));
     };
     lamp(Vec3(-2.0f, 0.5f, 1.8f), 1.5f);  // by the red cube's kept half
     lamp(Vec3(4.0f, 2.5f, 0.0f), 1.0f);   // by nothing
@@ -948,13 +948,9 @@ TEST_F(GLDeferredPipeline, MovingFramesDrawNearestFirstAndTheStillFrameAfterIsUn
     cube(Vec3(1.2f, -1.0f, 0.3f), 0.3f, kGreen);
     cube(Vec3(-1.0f, -1.0f, 0.5f), 0.4f, kGreen, CubeGhosted);
     renderer().getScene()->UpdateGS(true);
-    frame();
-    quietFrame();
-    ASSERT_NE(batchBuilder(), nullptr);
-    ASSERT_TRUE(batchBuilder()->isTableMode());
+    std::vector<uint8_t> still;
+    ASSERT_NO_FATAL_FAILURE(stillTablePicture(still));
     EXPECT_FALSE(batchBuilder()->isFrontToBack()) << "a still camera";
-    const std::vector<uint8_t> still = picture();
-    ASSERT_FALSE(still.empty());
 
     const Wm4::Vector3<float> eye(0.0f, 0.0f, kEye);
     lookAtOriginFrom(eye + Wm4::Vector3<float>(2.0f, 1.0f, 0.0f));
@@ -994,13 +990,9 @@ TEST_F(GLDeferredPipeline, WhileMovingGhostsTheCutLeavesWholeSkipItsTestAndTheFr
     ASSERT_NE(plane, nullptr);
     excluded->setExcludedCutPlaneFlags(plane->getCutPlaneId());
     renderer().getScene()->UpdateGS(true);
-    frame();
-    quietFrame();
-    ASSERT_NE(batchBuilder(), nullptr);
-    ASSERT_TRUE(batchBuilder()->isTableMode());
+    std::vector<uint8_t> still;
+    ASSERT_NO_FATAL_FAILURE(stillTablePicture(still));
     EXPECT_FALSE(batchBuilder()->isSplitByCut()) << "a still camera";
-    const std::vector<uint8_t> still = picture();
-    ASSERT_FALSE(still.empty());
 
     lookAtOriginFrom(Vec3(2.0f, 1.0f, kEye));
     quietFrame();

@@ -6,8 +6,6 @@
 #include "rendering/passes/oxOpenGLPassLightingComposer.h"
 #include "rendering/targets/FrameBufferObject.h"
 
-#include "scenegraph/lights/oxLight.h"
-#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxScene.h"
 
 #include <algorithm>
@@ -173,18 +171,8 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
     // a frame of the highlight alone leaves it out.
     ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
     for (const auto& [position, reach] :
-         {std::pair{Vec3(6.4f, -2.4f, 2.0f), 3.0f}, std::pair{Vec3(-0.8f, 0.3f, 2.2f), 1.5f}}) {
-        auto* lamp = new ox::oxLight(ox::oxLight::LT_POINT);
-        lamp->setPosition(position);
-        lamp->setDiffuse(Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
-        lamp->setIntensity(1.0f);
-        lamp->setFarOn(1.0f);
-        lamp->setFarAttenuationStart(reach * 0.5f);
-        lamp->setFarAttenuationEnd(reach);
-        lamp->setDiffuseUsed(true);
-        lamp->setSpecularUsed(true);
-        lamps->attachChild(new ox::oxLightNode(lamp));
-    }
+         {std::pair{Vec3(6.4f, -2.4f, 2.0f), 3.0f}, std::pair{Vec3(-0.8f, 0.3f, 2.2f), 1.5f}})
+        (void)pointLamp(*lamps, position, reach, Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
     renderer().addAssembly(lamps.get());
     renderer().getScene()->UpdateGS(true);
     settle();

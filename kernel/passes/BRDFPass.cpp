@@ -2,6 +2,7 @@
 
 #include "kernel/passes/BatchRenderContext.h"
 #include "kernel/passes/CutPlaneUniformSet.h"
+#include "kernel/passes/kydHighlightTiles.h"
 
 #include "rendering/batching/oxBatchContexts.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
@@ -9,6 +10,7 @@
 #include "rendering/targets/TextureManager.h"
 
 #include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/geometry/oxGeometry.h"
 
@@ -17,6 +19,21 @@
 #include <algorithm>
 
 namespace kyd {
+
+namespace {
+
+// A light's rectangles are whole tiles, few enough that their draws cost
+// less than the pixels they leave out.
+constexpr int32_t kLightAreaTile = 8;
+constexpr std::size_t kLightAreaRectangles = 16;
+
+// A hair wider than the sphere, against the rounding of the bounds.
+float reachOf(float radius)
+{
+    return radius * 1.001f + 1e-6f;
+}
+
+} // namespace
 
 BRDFPass::BRDFPass(const std::string& applicationName, const std::string& environmentMapFolder, bool privatePositions,
                    const std::string& reconstructedDepthName)
@@ -82,6 +99,7 @@ void BRDFPass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* 
 void BRDFPass::run()
 {
     mReachCollected = false;
+    mLightAreas.clear();
     oxOpenGLPassBRDF::run();
 }
 
@@ -102,9 +120,13 @@ const ox::oxBatchContexts* BRDFPass::listOfLitSurfaces() const
     return context->mKeptLighting != 0 ? mRelitList : nullptr;
 }
 
-bool BRDFPass::collectReachBoxes(const ox::oxBatchContexts& list)
+bool BRDFPass::collectReachBoxes(const ox::oxBatchContexts& list, bool withPixels)
 {
     mReachBoxes.clear();
+    mPixelsKnown = false;
+    const ox::oxOpenGLPassRenderingContext* context = getCurrentContext();
+    const ox::oxCamera* camera = context ? context->getCamera() : nullptr;
+    bool pixelsKnown = withPixels && camera;
     for (uint64_t b = 0; b < list.mUsed && b < list.mBatches.size(); ++b) {
         const auto* batch = static_cast<const BatchRenderContext*>(list.mBatches[b]);
         if (!batch)
@@ -120,11 +142,36 @@ bool BRDFPass::collectReachBoxes(const ox::oxBatchContexts& list)
             const Wm4::Vector3<float> centre = bound.getCenter();
             const Wm4::Vector3<float> extent = bound.getExtent();
             const auto* geometry = ox::oxStaticCast<ox::oxGeometry>(item);
-            mReachBoxes.push_back({centre - extent, centre + extent, cuts,
-                                   geometry ? geometry->getExcludedCutPlaneFlags() : uint16_t(0)});
+            ReachBox box{centre - extent, centre + extent, cuts,
+                         geometry ? geometry->getExcludedCutPlaneFlags() : uint16_t(0), {}};
+            if (pixelsKnown)
+                pixelsKnown = ProjectBox(box.low, box.high, camera->getViewProjection(), context->getViewportWidth(),
+                                         context->getViewportHeight(), box.pixels) != BoxOnView::Unknown;
+            mReachBoxes.push_back(box);
         }
     }
+    mPixelsKnown = pixelsKnown;
     return true;
+}
+
+void BRDFPass::collectOnce(const ox::oxBatchContexts& list)
+{
+    if (mReachCollected)
+        return;
+    mReachCollected = true;
+    mReachKnown = collectReachBoxes(list, &list == mRelitList);
+}
+
+bool BRDFPass::Reaches(const ReachBox& box, const Wm4::Vector3<float>& centre, float reachSquared)
+{
+    float distanceSquared = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float below = box.low[a] - centre[a];
+        const float above = centre[a] - box.high[a];
+        const float gap = std::max({below, above, 0.0f});
+        distanceSquared += gap * gap;
+    }
+    return distanceSquared <= reachSquared;
 }
 
 bool BRDFPass::lightMayReachSurfaces(const ox::oxLight&, const Wm4::Vector3<float>& centre, float radius)
@@ -132,24 +179,13 @@ bool BRDFPass::lightMayReachSurfaces(const ox::oxLight&, const Wm4::Vector3<floa
     const ox::oxBatchContexts* list = listOfLitSurfaces();
     if (!list)
         return true;
-    if (!mReachCollected) {
-        mReachCollected = true;
-        mReachKnown = collectReachBoxes(*list);
-    }
+    collectOnce(*list);
     if (!mReachKnown || !(radius >= 0.0f))
         return true;
-    // A hair wider than the sphere, against the rounding of the bounds.
-    const float reach = radius * 1.001f + 1e-6f;
+    const float reach = reachOf(radius);
     const float reachSquared = reach * reach;
     for (const ReachBox& box : mReachBoxes) {
-        float distanceSquared = 0.0f;
-        for (int a = 0; a < 3; ++a) {
-            const float below = box.low[a] - centre[a];
-            const float above = centre[a] - box.high[a];
-            const float gap = std::max({below, above, 0.0f});
-            distanceSquared += gap * gap;
-        }
-        if (!(distanceSquared <= reachSquared))
+        if (!Reaches(box, centre, reachSquared))
             continue;
         if (!box.cuts)
             return true;
@@ -167,6 +203,30 @@ bool BRDFPass::lightMayReachSurfaces(const ox::oxLight&, const Wm4::Vector3<floa
             return true;
     }
     return false;
+}
+
+bool BRDFPass::lightAreas(const ox::oxLight&, const Wm4::Vector3<float>& centre, float radius,
+                          std::vector<ox::oxSurfaceRectangle>& areas)
+{
+    // Only the relit items' pixels carry the mark the lights are shaded
+    // through, and each of those lies within its item's box on the view.
+    const ox::oxBatchContexts* list = listOfLitSurfaces();
+    const ox::oxOpenGLPassRenderingContext* context = getCurrentContext();
+    if (!list || list != mRelitList || !context)
+        return false;
+    collectOnce(*list);
+    if (!mReachKnown || !mPixelsKnown || !(radius >= 0.0f))
+        return false;
+    const float reach = reachOf(radius);
+    std::vector<ox::oxSurfaceRectangle> reached;
+    for (const ReachBox& box : mReachBoxes)
+        if (!box.pixels.empty() && Reaches(box, centre, reach * reach))
+            reached.push_back(box.pixels);
+    // A pixel more on each side, against the rounding of the projection.
+    areas = CoverWithTiles(reached, 1, kLightAreaTile, context->getViewportWidth(), context->getViewportHeight(),
+                           kLightAreaRectangles);
+    mLightAreas.insert(mLightAreas.end(), areas.begin(), areas.end());
+    return true;
 }
 
 } // namespace kyd

@@ -49,6 +49,14 @@ public:
     void inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context) override;
     void run() override;
     bool lightMayReachSurfaces(const ox::oxLight& light, const Wm4::Vector3<float>& centre, float radius) override;
+    // Relighting its items alone, a light shades only their own pixels: it
+    // is drawn around the items it reaches.
+    bool lightAreas(const ox::oxLight& light, const Wm4::Vector3<float>& centre, float radius,
+                    std::vector<ox::oxSurfaceRectangle>& areas) override;
+    // The rectangles, in viewport pixels, that this frame's lights were drawn
+    // in when each was drawn around the items it reaches; empty when the
+    // lights were drawn over their volumes.
+    const std::vector<ox::oxSurfaceRectangle>& getLightAreas() const { return mLightAreas; }
 
 private:
     struct ReachBox {
@@ -56,11 +64,17 @@ private:
         Wm4::Vector3<float> high;
         const CutPlaneUniformSet* cuts = nullptr;
         uint16_t excludedIds = 0;
+        // Its pixels on the view, when known.
+        ox::oxSurfaceRectangle pixels;
     };
+    // Whether the box lies within reach of the light's sphere.
+    static bool Reaches(const ReachBox& box, const Wm4::Vector3<float>& centre, float reachSquared);
+    // Gathers the boxes of the list that lights this frame, once.
+    void collectOnce(const ox::oxBatchContexts& list);
     // The list whose items hold every surface lit this frame, if one does.
     const ox::oxBatchContexts* listOfLitSurfaces() const;
     // False when an item's bound is unknown: it could be anywhere.
-    bool collectReachBoxes(const ox::oxBatchContexts& list);
+    bool collectReachBoxes(const ox::oxBatchContexts& list, bool withPixels);
 
     std::string mReachListName;
     bool mReachLayer = false;
@@ -72,6 +86,9 @@ private:
     bool mReachCollected = false;
     bool mReachKnown = false;
     std::vector<ReachBox> mReachBoxes;
+    // Whether every box's pixels are known.
+    bool mPixelsKnown = false;
+    std::vector<ox::oxSurfaceRectangle> mLightAreas;
 };
 
 } // namespace kyd

@@ -1,6 +1,8 @@
 #include "kernel/passes/kydHighlightTiles.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace kyd {
 
@@ -74,6 +76,41 @@ std::vector<ox::oxSurfaceRectangle> CoverWithTiles(const std::vector<ox::oxSurfa
             return out;
         tile *= 2;
     }
+}
+
+BoxOnView ProjectBox(const Wm4::Vector3<float>& low, const Wm4::Vector3<float>& high,
+                     const Wm4::Matrix4<float>& viewProjection, int32_t width, int32_t height,
+                     ox::oxSurfaceRectangle& pixels)
+{
+    const Wm4::Matrix4<float>& m = viewProjection;
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3] = {(corner & 1) ? high.X() : low.X(), (corner & 2) ? high.Y() : low.Y(),
+                            (corner & 4) ? high.Z() : low.Z()};
+        float clip[4];
+        for (int j = 0; j < 4; ++j)
+            clip[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
+        if (!(clip[3] > 1e-6f))
+            return BoxOnView::Unknown;
+        minX = std::min(minX, clip[0] / clip[3]);
+        maxX = std::max(maxX, clip[0] / clip[3]);
+        minY = std::min(minY, clip[1] / clip[3]);
+        maxY = std::max(maxY, clip[1] / clip[3]);
+    }
+    if (minX > 1.0f || minY > 1.0f || maxX < -1.0f || maxY < -1.0f)
+        return BoxOnView::Outside;
+    const auto toPixel = [](float ndc, int32_t size) {
+        return int32_t(std::floor((std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * float(size)));
+    };
+    const int32_t x0 = toPixel(minX, width);
+    const int32_t y0 = toPixel(minY, height);
+    const int32_t x1 = std::min(width, toPixel(maxX, width) + 1);
+    const int32_t y1 = std::min(height, toPixel(maxY, height) + 1);
+    pixels = {x0, y0, x1 - x0, y1 - y0};
+    return BoxOnView::Shown;
 }
 
 } // namespace kyd

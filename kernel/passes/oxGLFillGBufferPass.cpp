@@ -244,11 +244,6 @@ oxGLFillGBufferPass::findHighlightAreas(const ox::oxOpenGLPassRenderingContext& 
     const ox::oxCamera* camera = context.getCamera();
     if (!camera)
         return whole;
-    const auto toPixel = [](float ndc, int32_t size) {
-        return int32_t(std::floor((std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * float(size)));
-    };
-    // Row vectors, as the programs take the matrix.
-    const Wm4::Matrix4<float>& m = camera->getViewProjection();
     std::vector<ox::oxSurfaceRectangle> out;
     for (uint64_t b = 0; b < mHighlightBatches->mUsed && b < mHighlightBatches->mBatches.size(); ++b) {
         const ox::oxBatchRenderContext* batch = mHighlightBatches->mBatches[b];
@@ -261,33 +256,13 @@ oxGLFillGBufferPass::findHighlightAreas(const ox::oxOpenGLPassRenderingContext& 
             const ox::oxBoundingVolume& bound = item->getWorldBound();
             if (!bound.isValid())
                 return whole;
-            const Wm4::Vector3<float> centre = bound.getCenter();
-            const Wm4::Vector3<float> e = bound.getExtent();
-            float minX = 1.0f;
-            float minY = 1.0f;
-            float maxX = -1.0f;
-            float maxY = -1.0f;
-            for (int corner = 0; corner < 8; ++corner) {
-                const float p[3] = {centre.X() + ((corner & 1) ? e.X() : -e.X()),
-                                    centre.Y() + ((corner & 2) ? e.Y() : -e.Y()),
-                                    centre.Z() + ((corner & 4) ? e.Z() : -e.Z())};
-                float clip[4];
-                for (int j = 0; j < 4; ++j)
-                    clip[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
-                if (clip[3] <= 1e-6f)
-                    return whole;
-                minX = std::min(minX, clip[0] / clip[3]);
-                maxX = std::max(maxX, clip[0] / clip[3]);
-                minY = std::min(minY, clip[1] / clip[3]);
-                maxY = std::max(maxY, clip[1] / clip[3]);
-            }
-            if (minX > 1.0f || minY > 1.0f || maxX < -1.0f || maxY < -1.0f)
-                continue;
-            const int32_t x0 = toPixel(minX, width);
-            const int32_t y0 = toPixel(minY, height);
-            const int32_t x1 = std::min(width, toPixel(maxX, width) + 1);
-            const int32_t y1 = std::min(height, toPixel(maxY, height) + 1);
-            out.push_back({x0, y0, x1 - x0, y1 - y0});
+            ox::oxSurfaceRectangle pixels;
+            const BoxOnView on = ProjectBox(bound.getCenter() - bound.getExtent(), bound.getCenter() + bound.getExtent(),
+                                            camera->getViewProjection(), width, height, pixels);
+            if (on == BoxOnView::Unknown)
+                return whole;
+            if (on == BoxOnView::Shown)
+                out.push_back(pixels);
         }
     }
     return out;

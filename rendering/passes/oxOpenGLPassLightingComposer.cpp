@@ -154,6 +154,12 @@ bool oxOpenGLPassLightingComposer::lightMayReachSurfaces(const oxLight&, const V
     return true;
 }
 
+bool oxOpenGLPassLightingComposer::lightAreas(const oxLight&, const Vector3<float>&, float,
+                                              std::vector<oxSurfaceRectangle>&)
+{
+    return false;
+}
+
 bool oxOpenGLPassLightingComposer::HasWarnedNoLights()
 {
     return sWarnedNoLights;
@@ -274,6 +280,7 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
     // buffer to clear it.
     mAccumLightingFBO->bindFBO(clearColor, clearColor ? GL_COLOR_BUFFER_BIT : 0u);
     bool stencilCleared = false;
+    std::vector<oxSurfaceRectangle> areas;
 
     const Matrix4<float>& view = camera.getView();
     const Matrix4<float>& projection = camera.getProjection();
@@ -324,6 +331,20 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
         } else if (light->getType() == oxLight::LT_POINT) {
             ComputeScreenBounds(scaleMatrix(volume.scale) * translationMatrix(light->getPosition()) * view, camera,
                                 boundsMin, boundsMax);
+        }
+        // The volume only spares the shading of the pixels beyond the light's
+        // far end, which its program discards: over a few marked pixels the
+        // program alone costs less than the volume's three draws. A volume
+        // cut by the far plane marks nothing behind the cut, and is kept.
+        if (mLayerStencilBit != 0 && volume.shape == VolumeShape::Sphere && light->getType() == oxLight::LT_POINT) {
+            const Vector3<float>& p = light->getPosition();
+            // Row vectors; the view looks down +z.
+            const float depth = p.X() * view(0, 2) + p.Y() * view(1, 2) + p.Z() * view(2, 2) + view(3, 2);
+            if (depth + VolumeReach(volume) < camera.GetDMax() &&
+                lightAreas(*light, p, VolumeReach(volume), areas)) {
+                renderLightInAreas(context, light, shaderMgr, lightShader, send, areas, boundsMin, boundsMax);
+                continue;
+            }
         }
         if (!stencilCleared) {
             stencilCleared = true;
@@ -376,6 +397,59 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
         oxGLRenderer::endDrawInFrontOfSurfaces(inFront);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+}
+
+void oxOpenGLPassLightingComposer::renderLightInAreas(oxOpenGLPassRenderingContext* context, oxLight* light,
+                                                      oxShaderMgr* shaderMgr, oxShader* lightShader, SendFunction send,
+                                                      const std::vector<oxSurfaceRectangle>& areas,
+                                                      const Vector2<float>& boundsMin, const Vector2<float>& boundsMax)
+{
+    oxHardwareRendererInterface* renderer = oxRendererInterface::GetHardwareRenderer();
+    const int32_t width = context->getViewportWidth();
+    const int32_t height = context->getViewportHeight();
+    if (!renderer || areas.empty() || width <= 0 || height <= 0 || !makeCurrent(shaderMgr, lightShader))
+        return;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    beginLayerStencilTest();
+    (this->*send)(context, light, mAccumLightingFBO.get(), false);
+    uploadCustomParameters(light);
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    GLint box[4] = {0, 0, 0, 0};
+    if (scissored)
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+    const Vector2<int>& origin = context->getViewportOrigin();
+    for (const oxSurfaceRectangle& area : areas) {
+        GLint x0 = origin.X() + area.x;
+        GLint y0 = origin.Y() + area.y;
+        GLint x1 = x0 + area.width;
+        GLint y1 = y0 + area.height;
+        if (scissored) {
+            x0 = std::max(x0, box[0]);
+            y0 = std::max(y0, box[1]);
+            x1 = std::min(x1, box[0] + box[2]);
+            y1 = std::min(y1, box[1] + box[3]);
+        }
+        // The quad of the area within the light's bounds; the scissor holds
+        // it to the area's pixels.
+        const float qx0 = std::max(boundsMin.X(), 2.0f * float(area.x) / float(width) - 1.0f);
+        const float qx1 = std::min(boundsMax.X(), 2.0f * float(area.x + area.width) / float(width) - 1.0f);
+        const float qy0 = std::max(boundsMin.Y(), 2.0f * float(area.y) / float(height) - 1.0f);
+        const float qy1 = std::min(boundsMax.Y(), 2.0f * float(area.y + area.height) / float(height) - 1.0f);
+        if (x0 >= x1 || y0 >= y1 || !(qx0 < qx1) || !(qy0 < qy1))
+            continue;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        renderer->drawQuad(context, qx0, qx1, qy0, qy1, -1.0f);
+    }
+    if (scissored)
+        glScissor(box[0], box[1], box[2], box[3]);
+    else
+        glDisable(GL_SCISSOR_TEST);
+    endLayerStencilTest();
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    ClearLightMaps(light, false);
 }
 
 void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* context, oxLight* light, uint32_t,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rendering/device/oxSurfaceRectangle.h"
 #include "rendering/lighting/oxLightingDataHelper.h"
 #include "rendering/oxRenderingApi.h"
 #include "rendering/passes/oxOpenGLPass.h"
@@ -73,6 +74,15 @@ public:
     // (centre, radius) holding the volume. A light that reaches none would
     // mark no pixel and add nothing, and is left out. True here.
     virtual bool lightMayReachSurfaces(const oxLight& light, const Wm4::Vector3<float>& centre, float radius);
+    // Hook for derived passes that know which pixels a light may shade,
+    // where the layer's stencil mark alone says which pixels are lit: true
+    // with `areas` set to disjoint rectangles, in viewport pixels, holding
+    // every marked pixel that a light drawn through its volume (the sphere
+    // centre, radius) may shade this frame. A point light whose sphere lies
+    // before the far plane is then shaded over those marked pixels alone,
+    // without its volume. False here: every light is drawn over its volume.
+    virtual bool lightAreas(const oxLight& light, const Wm4::Vector3<float>& centre, float radius,
+                            std::vector<oxSurfaceRectangle>& areas);
     // Binds the lighting data from unit 0 on, then the positions texture as
     // "DepthMap" on the next unit, on the current shader.
     virtual void SendMapsToShader(oxOpenGLPassRenderingContext* context, oxLight* light, FrameBufferObject* target);
@@ -194,6 +204,11 @@ private:
     static bool makeCurrent(oxShaderMgr* shaderMgr, oxShader* shader);
     void renderFullScreenLight(oxOpenGLPassRenderingContext* context, oxLight* light, oxShaderMgr* shaderMgr,
                                oxShader* lightShader, SendFunction send);
+    // The light shaded over the layer's marked pixels of the areas (viewport
+    // pixels) within its screen bounds, within the scissor already set.
+    void renderLightInAreas(oxOpenGLPassRenderingContext* context, oxLight* light, oxShaderMgr* shaderMgr,
+                            oxShader* lightShader, SendFunction send, const std::vector<oxSurfaceRectangle>& areas,
+                            const Wm4::Vector2<float>& boundsMin, const Wm4::Vector2<float>& boundsMax);
 
     std::unique_ptr<oxIlluminationModelBuilderInterface> mDefaultModel;
     oxLightingDataHelper mLightingData{false};

@@ -46,8 +46,9 @@ TEST(HighlightTiles, CoverEveryGrownAreaOnceInFewRectanglesOfWholeTiles)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::vector<Rect> out = CoverWithTiles(row.areas, row.margin, 8, kWidth, kHeight, row.maxRectangles);
-        if (row.expectedRectangles)
+        if (row.expectedRectangles) {
             EXPECT_EQ(out.size(), row.expectedRectangles);
+        }
         EXPECT_LE(out.size(), row.maxRectangles);
         const std::vector<int> counts = coverCounts(out, kWidth, kHeight);
         EXPECT_LE(*std::max_element(counts.begin(), counts.end()), 1) << "disjoint";
@@ -69,10 +70,52 @@ TEST(HighlightTiles, CoverEveryGrownAreaOnceInFewRectanglesOfWholeTiles)
             extra += wanted[i] == 0 && counts[i] > 0;
         }
         EXPECT_EQ(missed, 0);
-        if (row.areas.size() == 1 && row.maxRectangles > 1)
+        if (row.areas.size() == 1 && row.maxRectangles > 1) {
             EXPECT_LT(extra, 2 * 8 * (kWidth + kHeight)) << "no more than a tile's rim around it";
+        }
     }
     EXPECT_TRUE(CoverWithTiles({{10, 10, 5, 5}}, 4, 8, 0, 100, 16).empty()) << "an empty view";
+}
+
+TEST(HighlightTiles, ABoxOnTheViewIsThePixelsOfItsCornersOrUnknownBehindTheEye)
+{
+    using Vec3 = Wm4::Vector3<float>;
+    // Row vectors: w = z, the eye at the origin looking down +z.
+    Wm4::Matrix4<float> perspective = Wm4::Matrix4<float>::IDENTITY;
+    perspective[2][3] = 1.0f;
+    perspective[3][3] = 0.0f;
+    struct Row {
+        const char* name;
+        Wm4::Matrix4<float> viewProjection;
+        Vec3 low;
+        Vec3 high;
+        BoxOnView expected;
+        Rect pixels;
+    };
+    const std::vector<Row> rows = {
+        {"flat, inside", Wm4::Matrix4<float>::IDENTITY, Vec3(-0.5f, -0.5f, 0.0f), Vec3(0.0f, 0.5f, 0.0f),
+         BoxOnView::Shown, {25, 12, 26, 26}},
+        {"cut to the view", Wm4::Matrix4<float>::IDENTITY, Vec3(0.5f, -3.0f, 0.0f), Vec3(4.0f, 0.0f, 0.0f),
+         BoxOnView::Shown, {75, 0, 25, 26}},
+        {"right of the view", Wm4::Matrix4<float>::IDENTITY, Vec3(1.5f, 0.0f, 0.0f), Vec3(2.0f, 0.5f, 0.0f),
+         BoxOnView::Outside, {}},
+        {"left of the view", Wm4::Matrix4<float>::IDENTITY, Vec3(-3.0f, 0.0f, 0.0f), Vec3(-1.5f, 0.5f, 0.0f),
+         BoxOnView::Outside, {}},
+        // Its far corners narrow towards the middle; the near ones hold it.
+        {"in front of the eye", perspective, Vec3(-1.0f, -1.0f, 2.0f), Vec3(1.0f, 1.0f, 4.0f), BoxOnView::Shown,
+         {25, 12, 51, 26}},
+        {"around the eye", perspective, Vec3(-1.0f, -1.0f, -1.0f), Vec3(1.0f, 1.0f, 1.0f), BoxOnView::Unknown, {}},
+        {"behind the eye", perspective, Vec3(-1.0f, -1.0f, -4.0f), Vec3(1.0f, 1.0f, -2.0f), BoxOnView::Unknown, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rect pixels;
+        EXPECT_EQ(ProjectBox(row.low, row.high, row.viewProjection, 100, 50, pixels), row.expected);
+        if (row.expected == BoxOnView::Shown) {
+            EXPECT_EQ(pixels, row.pixels) << pixels.x << ", " << pixels.y << " of " << pixels.width << " x "
+                                          << pixels.height;
+        }
+    }
 }
 
 } // namespace

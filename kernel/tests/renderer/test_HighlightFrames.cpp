@@ -1,5 +1,6 @@
 #include "kydDeferredFrameFixture.h"
 
+#include "kernel/passes/BRDFPass.h"
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 
@@ -165,6 +166,9 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
     rendererMetaData(mApart)->setSelected(false);
     (void)cube(Vec3(-7.0f, 3.0f, 0.0f), 0.6f, kRed, CubeSelected);
     (void)cube(Vec3(7.0f, -3.0f, 0.5f), 0.5f, kGreen, CubeSelected);
+    // A plain cube showing beside it, in the lamp's reach and in its tiles:
+    // lit in the kept lighting already, it takes no light again.
+    (void)cube(Vec3(7.4f, -2.4f, -0.6f), 0.5f, kRed);
     // A point light by the cube on the right, the eye outside its reach:
     // its volume is drawn in the tiles too.
     // A second one over the plain cube in front reaches no selected cube:
@@ -216,8 +220,44 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
                 << "tiles at " << r.x << ", " << r.y << " of " << r.width << " x " << r.height;
         for (const auto& r : region.drawn)
             EXPECT_FALSE(r.x <= kWide / 2 && kWide / 2 < r.x + r.width) << "the middle is not drawn again";
+        // The lamp by the right cube shades only that cube's pixels: it is
+        // drawn around that cube alone, not over its volume's rectangle.
+        const auto* lighting = dynamic_cast<const BRDFPass*>(opaqueLighting());
+        ASSERT_NE(lighting, nullptr);
+        EXPECT_FALSE(lighting->getLightAreas().empty());
+        for (const auto& r : lighting->getLightAreas()) {
+            const std::array<float, 4>& right = taken[1];
+            EXPECT_TRUE(right[0] <= float(r.x) && right[1] <= float(r.y) && float(r.x + r.width) <= right[2] &&
+                        float(r.y + r.height) <= right[3])
+                << "lamp drawn at " << r.x << ", " << r.y << " of " << r.width << " x " << r.height;
+        }
         EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";
         EXPECT_EQ(opaqueLighting()->getLightsLeftOut(), 0u) << "a whole frame lights the plain cube";
+        EXPECT_TRUE(lighting->getLightAreas().empty()) << "a whole frame draws its lamps over their volumes";
+    }
+}
+
+TEST_F(GLHighlightFrames, ALampWhoseVolumeTheFarPlaneCutsIsDrawnOverItAsInTheWholeFrame)
+{
+    // The far plane just behind the cubes, a lamp before the cube apart
+    // reaching past it: the whole frame's volume marks nothing behind the
+    // cut, and the pulse frame draws the lamp the same way.
+    mCamera->SetFrustum(kFov, float(kWidth) / float(kHeight), 1.0f, 12.0f);
+    mCamera->updateMatrices();
+    ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
+    (void)pointLamp(*lamps, Vec3(3.2f, -1.0f, 1.5f), 4.5f, Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
+    renderer().addAssembly(lamps.get());
+    renderer().getScene()->UpdateGS(true);
+    settle();
+    const auto* lighting = dynamic_cast<const BRDFPass*>(opaqueLighting());
+    ASSERT_NE(lighting, nullptr);
+    for (const int64_t step : {512, 300}) {
+        SCOPED_TRACE(testing::Message() << step << " ms");
+        const uint64_t relit = relitFrames();
+        const std::vector<uint8_t> pulsed = pulseFrame(step);
+        ASSERT_EQ(relitFrames(), relit + 1) << "over the kept lighting";
+        EXPECT_TRUE(lighting->getLightAreas().empty()) << "the lamp over its volume";
+        EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";
     }
 }
 

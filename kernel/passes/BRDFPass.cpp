@@ -205,7 +205,7 @@ bool BRDFPass::lightMayReachSurfaces(const ox::oxLight&, const Wm4::Vector3<floa
     return false;
 }
 
-bool BRDFPass::lightAreas(const ox::oxLight&, const Wm4::Vector3<float>& centre, float radius,
+bool BRDFPass::lightAreas(const ox::oxLight& light, const Wm4::Vector3<float>& centre, float radius,
                           std::vector<ox::oxSurfaceRectangle>& areas)
 {
     // Only the relit items' pixels carry the mark the lights are shaded
@@ -225,8 +225,17 @@ bool BRDFPass::lightAreas(const ox::oxLight&, const Wm4::Vector3<float>& centre,
     // A pixel more on each side, against the rounding of the projection.
     areas = CoverWithTiles(reached, 1, kLightAreaTile, context->getViewportWidth(), context->getViewportHeight(),
                            kLightAreaRectangles);
-    mLightAreas.insert(mLightAreas.end(), areas.begin(), areas.end());
+    mLightAreas.emplace_back(&light, areas);
     return true;
+}
+
+std::vector<ox::oxSurfaceRectangle> BRDFPass::getLightAreas(const ox::oxLight& light) const
+{
+    std::vector<ox::oxSurfaceRectangle> out;
+    for (const auto& [drawn, areas] : mLightAreas)
+        if (drawn == &light)
+            out.insert(out.end(), areas.begin(), areas.end());
+    return out;
 }
 
 } // namespace kyd

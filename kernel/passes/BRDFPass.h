@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ox {
@@ -53,10 +54,10 @@ public:
     // is drawn around the items it reaches.
     bool lightAreas(const ox::oxLight& light, const Wm4::Vector3<float>& centre, float radius,
                     std::vector<ox::oxSurfaceRectangle>& areas) override;
-    // The rectangles, in viewport pixels, that this frame's lights were drawn
-    // in when each was drawn around the items it reaches; empty when the
-    // lights were drawn over their volumes.
-    const std::vector<ox::oxSurfaceRectangle>& getLightAreas() const { return mLightAreas; }
+    // The rectangles, in viewport pixels, that the light was drawn in this
+    // frame when it was drawn around the items it reaches; empty when it was
+    // drawn over its volume or the whole screen.
+    std::vector<ox::oxSurfaceRectangle> getLightAreas(const ox::oxLight& light) const;
 
 private:
     struct ReachBox {
@@ -88,7 +89,7 @@ private:
     std::vector<ReachBox> mReachBoxes;
     // Whether every box's pixels are known.
     bool mPixelsKnown = false;
-    std::vector<ox::oxSurfaceRectangle> mLightAreas;
+    std::vector<std::pair<const ox::oxLight*, std::vector<ox::oxSurfaceRectangle>>> mLightAreas;
 };
 
 } // namespace kyd

@@ -308,7 +308,11 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
         }
         const LightVolume volume = ComputeLightVolume(*light, camera);
         if (volume.shape == VolumeShape::None || !renderer) {
-            renderFullScreenLight(context, light, shaderMgr, lightShader, send);
+            // Shading the layer's marked pixels alone, it needs only the
+            // areas that hold them.
+            const bool inAreas = mLayerStencilBit != 0 && renderer &&
+                                 lightAreas(*light, light->getPosition(), std::numeric_limits<float>::infinity(), areas);
+            renderFullScreenLight(context, light, shaderMgr, lightShader, send, inAreas ? &areas : nullptr);
             continue;
         }
         // Its marking, empty draw and reset cost as much as a lit light's
@@ -366,7 +370,8 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
 
 void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingContext* context, oxLight* light,
                                                          oxShaderMgr* shaderMgr, oxShader* lightShader,
-                                                         SendFunction send)
+                                                         SendFunction send,
+                                                         const std::vector<oxSurfaceRectangle>* areas)
 {
     // A light adds nothing to the background, whose normal is 0: its pixels
     // (a scene depth of 1) are rejected by the depth test before they are
@@ -388,7 +393,9 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
         uploadCustomParameters(light);
         // The whole accumulation buffer, which has the viewport's size,
         // whatever the viewport's place in the drawing context.
-        if (oxHardwareRendererInterface* renderer = oxRendererInterface::GetHardwareRenderer())
+        if (areas)
+            drawQuadInAreas(context, *areas, Vector2<float>(-1.0f, -1.0f), Vector2<float>(1.0f, 1.0f));
+        else if (oxHardwareRendererInterface* renderer = oxRendererInterface::GetHardwareRenderer())
             renderer->drawQuad(context, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
         ClearLightMaps(light, false);
     }
@@ -399,21 +406,15 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
     glDisable(GL_BLEND);
 }
 
-void oxOpenGLPassLightingComposer::renderLightInAreas(oxOpenGLPassRenderingContext* context, oxLight* light,
-                                                      oxShaderMgr* shaderMgr, oxShader* lightShader, SendFunction send,
-                                                      const std::vector<oxSurfaceRectangle>& areas,
-                                                      const Vector2<float>& boundsMin, const Vector2<float>& boundsMax)
+void oxOpenGLPassLightingComposer::drawQuadInAreas(oxOpenGLPassRenderingContext* context,
+                                                   const std::vector<oxSurfaceRectangle>& areas,
+                                                   const Vector2<float>& boundsMin, const Vector2<float>& boundsMax)
 {
     oxHardwareRendererInterface* renderer = oxRendererInterface::GetHardwareRenderer();
     const int32_t width = context->getViewportWidth();
     const int32_t height = context->getViewportHeight();
-    if (!renderer || areas.empty() || width <= 0 || height <= 0 || !makeCurrent(shaderMgr, lightShader))
+    if (!renderer || width <= 0 || height <= 0)
         return;
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    beginLayerStencilTest();
-    (this->*send)(context, light, mAccumLightingFBO.get(), false);
-    uploadCustomParameters(light);
     const bool scissored = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     GLint box[4] = {0, 0, 0, 0};
     if (scissored)
@@ -446,6 +447,21 @@ void oxOpenGLPassLightingComposer::renderLightInAreas(oxOpenGLPassRenderingConte
         glScissor(box[0], box[1], box[2], box[3]);
     else
         glDisable(GL_SCISSOR_TEST);
+}
+
+void oxOpenGLPassLightingComposer::renderLightInAreas(oxOpenGLPassRenderingContext* context, oxLight* light,
+                                                      oxShaderMgr* shaderMgr, oxShader* lightShader, SendFunction send,
+                                                      const std::vector<oxSurfaceRectangle>& areas,
+                                                      const Vector2<float>& boundsMin, const Vector2<float>& boundsMax)
+{
+    if (areas.empty() || !makeCurrent(shaderMgr, lightShader))
+        return;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    beginLayerStencilTest();
+    (this->*send)(context, light, mAccumLightingFBO.get(), false);
+    uploadCustomParameters(light);
+    drawQuadInAreas(context, areas, boundsMin, boundsMax);
     endLayerStencilTest();
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);

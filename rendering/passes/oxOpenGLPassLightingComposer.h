@@ -78,9 +78,11 @@ public:
     // where the layer's stencil mark alone says which pixels are lit: true
     // with `areas` set to disjoint rectangles, in viewport pixels, holding
     // every marked pixel that a light drawn through its volume (the sphere
-    // centre, radius) may shade this frame. A point light whose sphere lies
+    // centre, radius) may shade this frame; an infinite radius for the
+    // lights that shade the whole screen. A point light whose sphere lies
     // before the far plane is then shaded over those marked pixels alone,
-    // without its volume. False here: every light is drawn over its volume.
+    // without its volume, and a whole-screen light over the areas alone.
+    // False here: every light is drawn over its volume or the whole screen.
     virtual bool lightAreas(const oxLight& light, const Wm4::Vector3<float>& centre, float radius,
                             std::vector<oxSurfaceRectangle>& areas);
     // Binds the lighting data from unit 0 on, then the positions texture as
@@ -202,10 +204,17 @@ private:
     // Makes the shader current with its program bound, so that uniforms
     // and samplers set next reach it.
     static bool makeCurrent(oxShaderMgr* shaderMgr, oxShader* shader);
+    // Over the areas (viewport pixels) alone when given.
     void renderFullScreenLight(oxOpenGLPassRenderingContext* context, oxLight* light, oxShaderMgr* shaderMgr,
-                               oxShader* lightShader, SendFunction send);
+                               oxShader* lightShader, SendFunction send,
+                               const std::vector<oxSurfaceRectangle>* areas = nullptr);
     // The light shaded over the layer's marked pixels of the areas (viewport
     // pixels) within its screen bounds, within the scissor already set.
+    // A quad over each area (viewport pixels) within the bounds (normalised
+    // device coordinates), each held to its area's pixels by the scissor,
+    // within the scissor already set.
+    void drawQuadInAreas(oxOpenGLPassRenderingContext* context, const std::vector<oxSurfaceRectangle>& areas,
+                         const Wm4::Vector2<float>& boundsMin, const Wm4::Vector2<float>& boundsMax);
     void renderLightInAreas(oxOpenGLPassRenderingContext* context, oxLight* light, oxShaderMgr* shaderMgr,
                             oxShader* lightShader, SendFunction send, const std::vector<oxSurfaceRectangle>& areas,
                             const Wm4::Vector2<float>& boundsMin, const Wm4::Vector2<float>& boundsMax);

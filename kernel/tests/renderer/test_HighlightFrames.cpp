@@ -174,9 +174,8 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
     // A second one over the plain cube in front reaches no selected cube:
     // a frame of the highlight alone leaves it out.
     ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
-    for (const auto& [position, reach] :
-         {std::pair{Vec3(6.4f, -2.4f, 2.0f), 3.0f}, std::pair{Vec3(-0.8f, 0.3f, 2.2f), 1.5f}})
-        (void)pointLamp(*lamps, position, reach, Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
+    const ox::oxLight* byTheRight = pointLamp(*lamps, Vec3(6.4f, -2.4f, 2.0f), 3.0f, Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
+    (void)pointLamp(*lamps, Vec3(-0.8f, 0.3f, 2.2f), 1.5f, Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
     renderer().addAssembly(lamps.get());
     renderer().getScene()->UpdateGS(true);
     settle();
@@ -224,8 +223,8 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
         // drawn around that cube alone, not over its volume's rectangle.
         const auto* lighting = dynamic_cast<const BRDFPass*>(opaqueLighting());
         ASSERT_NE(lighting, nullptr);
-        EXPECT_FALSE(lighting->getLightAreas().empty());
-        for (const auto& r : lighting->getLightAreas()) {
+        EXPECT_FALSE(lighting->getLightAreas(*byTheRight).empty());
+        for (const auto& r : lighting->getLightAreas(*byTheRight)) {
             const std::array<float, 4>& right = taken[1];
             EXPECT_TRUE(right[0] <= float(r.x) && right[1] <= float(r.y) && float(r.x + r.width) <= right[2] &&
                         float(r.y + r.height) <= right[3])
@@ -233,7 +232,7 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
         }
         EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";
         EXPECT_EQ(opaqueLighting()->getLightsLeftOut(), 0u) << "a whole frame lights the plain cube";
-        EXPECT_TRUE(lighting->getLightAreas().empty()) << "a whole frame draws its lamps over their volumes";
+        EXPECT_TRUE(lighting->getLightAreas(*byTheRight).empty()) << "a whole frame draws its lamps over their volumes";
     }
 }
 
@@ -245,7 +244,7 @@ TEST_F(GLHighlightFrames, ALampWhoseVolumeTheFarPlaneCutsIsDrawnOverItAsInTheWho
     mCamera->SetFrustum(kFov, float(kWidth) / float(kHeight), 1.0f, 12.0f);
     mCamera->updateMatrices();
     ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
-    (void)pointLamp(*lamps, Vec3(3.2f, -1.0f, 1.5f), 4.5f, Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
+    const ox::oxLight* lamp = pointLamp(*lamps, Vec3(3.2f, -1.0f, 1.5f), 4.5f, Wm4::ColorRGB(0.9f, 0.9f, 0.6f));
     renderer().addAssembly(lamps.get());
     renderer().getScene()->UpdateGS(true);
     settle();
@@ -256,7 +255,7 @@ TEST_F(GLHighlightFrames, ALampWhoseVolumeTheFarPlaneCutsIsDrawnOverItAsInTheWho
         const uint64_t relit = relitFrames();
         const std::vector<uint8_t> pulsed = pulseFrame(step);
         ASSERT_EQ(relitFrames(), relit + 1) << "over the kept lighting";
-        EXPECT_TRUE(lighting->getLightAreas().empty()) << "the lamp over its volume";
+        EXPECT_TRUE(lighting->getLightAreas(*lamp).empty()) << "the lamp over its volume";
         EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";
     }
 }

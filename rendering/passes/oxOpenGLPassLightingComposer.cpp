@@ -338,17 +338,11 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
         }
         // The volume only spares the shading of the pixels beyond the light's
         // far end, which its program discards: over a few marked pixels the
-        // program alone costs less than the volume's three draws. A volume
-        // cut by the far plane marks nothing behind the cut, and is kept.
-        if (mLayerStencilBit != 0 && volume.shape == VolumeShape::Sphere && light->getType() == oxLight::LT_POINT) {
-            const Vector3<float>& p = light->getPosition();
-            // Row vectors; the view looks down +z.
-            const float depth = p.X() * view(0, 2) + p.Y() * view(1, 2) + p.Z() * view(2, 2) + view(3, 2);
-            if (depth + VolumeReach(volume) < camera.GetDMax() &&
-                lightAreas(*light, p, VolumeReach(volume), areas)) {
-                renderLightInAreas(context, light, shaderMgr, lightShader, send, areas, boundsMin, boundsMax);
-                continue;
-            }
+        // program alone costs less than the volume's three draws.
+        if (mLayerStencilBit != 0 && volume.shape == VolumeShape::Sphere && light->getType() == oxLight::LT_POINT &&
+            lightAreas(*light, light->getPosition(), VolumeReach(volume), areas)) {
+            renderLightInAreas(context, light, shaderMgr, lightShader, send, areas, boundsMin, boundsMax);
+            continue;
         }
         if (!stencilCleared) {
             stencilCleared = true;
@@ -500,10 +494,15 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
     glStencilOpSeparate(GL_BACK, GL_KEEP, GL_INCR_WRAP, GL_KEEP);
     glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_DECR_WRAP, GL_KEEP);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
+    // A volume reaching past the far plane would lose the back faces that
+    // count the surfaces inside it there: clamped, they stay at the far
+    // depth, behind every surface. Its reset must reach the same pixels.
+    glEnable(GL_DEPTH_CLAMP);
     makeCurrent(shaderMgr, mStencilShader);
     mStencilShader->setUniformNameMatrix4f("TransMatrix", static_cast<const float*>(transform), 1, false);
     (renderer->*drawVolume)();
 
+    glDisable(GL_DEPTH_CLAMP);
     colorWrites(true);
     glStencilFunc(GL_EQUAL, 1 | mLayerStencilBit, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -524,8 +523,10 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
     glStencilMask(countBits);
     glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
+    glEnable(GL_DEPTH_CLAMP);
     makeCurrent(shaderMgr, mStencilShader);
     (renderer->*drawVolume)();
+    glDisable(GL_DEPTH_CLAMP);
 
     colorWrites(true);
     glStencilMask(~0u);

@@ -79,9 +79,9 @@ public:
     // with `areas` set to disjoint rectangles, in viewport pixels, holding
     // every marked pixel that a light drawn through its volume (the sphere
     // centre, radius) may shade this frame; an infinite radius for the
-    // lights that shade the whole screen. A point light whose sphere lies
-    // before the far plane is then shaded over those marked pixels alone,
-    // without its volume, and a whole-screen light over the areas alone.
+    // lights that shade the whole screen. A point light is then shaded over
+    // those marked pixels alone, without its volume, and a whole-screen
+    // light over the areas alone.
     // False here: every light is drawn over its volume or the whole screen.
     virtual bool lightAreas(const oxLight& light, const Wm4::Vector3<float>& centre, float radius,
                             std::vector<oxSurfaceRectangle>& areas);

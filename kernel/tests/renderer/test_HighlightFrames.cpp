@@ -236,11 +236,12 @@ TEST_F(GLHighlightFrames, ASpreadSelectionIsRedrawnInSeparateTilesAndEqualsTheWh
     }
 }
 
-TEST_F(GLHighlightFrames, ALampWhoseVolumeTheFarPlaneCutsIsDrawnOverItAsInTheWholeFrame)
+TEST_F(GLHighlightFrames, ALampWhoseVolumeTheFarPlaneCutsLightsTheSameInWholeAndPulseFrames)
 {
     // The far plane just behind the cubes, a lamp before the cube apart
-    // reaching past it: the whole frame's volume marks nothing behind the
-    // cut, and the pulse frame draws the lamp the same way.
+    // reaching past it: the whole frame's volume counts the surfaces inside
+    // it behind the cut too, as the pulse frame's shading around the cube
+    // does without a volume.
     mCamera->SetFrustum(kFov, float(kWidth) / float(kHeight), 1.0f, 12.0f);
     mCamera->updateMatrices();
     ox::oxPointer<ox::oxNode> lamps = new ox::oxNode;
@@ -255,7 +256,7 @@ TEST_F(GLHighlightFrames, ALampWhoseVolumeTheFarPlaneCutsIsDrawnOverItAsInTheWho
         const uint64_t relit = relitFrames();
         const std::vector<uint8_t> pulsed = pulseFrame(step);
         ASSERT_EQ(relitFrames(), relit + 1) << "over the kept lighting";
-        EXPECT_TRUE(lighting->getLightAreas(*lamp).empty()) << "the lamp over its volume";
+        EXPECT_FALSE(lighting->getLightAreas(*lamp).empty()) << "the lamp around the cube";
         EXPECT_EQ(differingPixels(pulsed, wholeFrame()), 0) << "the same picture as a whole frame";
     }
 }

@@ -208,13 +208,13 @@ private:
     void renderFullScreenLight(oxOpenGLPassRenderingContext* context, oxLight* light, oxShaderMgr* shaderMgr,
                                oxShader* lightShader, SendFunction send,
                                const std::vector<oxSurfaceRectangle>* areas = nullptr);
-    // The light shaded over the layer's marked pixels of the areas (viewport
-    // pixels) within its screen bounds, within the scissor already set.
     // A quad over each area (viewport pixels) within the bounds (normalised
     // device coordinates), each held to its area's pixels by the scissor,
     // within the scissor already set.
     void drawQuadInAreas(oxOpenGLPassRenderingContext* context, const std::vector<oxSurfaceRectangle>& areas,
                          const Wm4::Vector2<float>& boundsMin, const Wm4::Vector2<float>& boundsMax);
+    // The light shaded over the layer's marked pixels of the areas (viewport
+    // pixels) within its screen bounds, within the scissor already set.
     void renderLightInAreas(oxOpenGLPassRenderingContext* context, oxLight* light, oxShaderMgr* shaderMgr,
                             oxShader* lightShader, SendFunction send, const std::vector<oxSurfaceRectangle>& areas,
                             const Wm4::Vector2<float>& boundsMin, const Wm4::Vector2<float>& boundsMax);

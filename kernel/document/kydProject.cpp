@@ -33,8 +33,12 @@ void kydProject::setProjectName(const QString& path)
 {
     mDocumentFile = path;
     const QFileInfo info(path);
-    if (info.suffix().toLower() == QLatin1String("trelk"))
+    // The project keeps its name and path, but the title names the file
+    // last read or written.
+    if (info.suffix().toLower() == QLatin1String("trelk")) {
+        updateWindowTitle();
         return;
+    }
     mProjectName = info.completeBaseName();
     mPath = path;
     updateWindowTitle();

@@ -33,6 +33,7 @@
 #include "glview/widgets/oxMovableObject.h"
 #include "glview/widgets/oxRatioLayout.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QCursor>
@@ -796,7 +797,14 @@ void MainWidget::addWidgetInView(QWidget* widget, int)
 void MainWidget::updateWindowTitle(const QString& projectName, bool modified)
 {
     QString title = tr("3D Trelk Qor");
-    if (!projectName.isEmpty())
+    // A project last read from or saved as a file of the former format is
+    // named by that file, not by the one of the current format it may have
+    // come from.
+    const kydProject* project = mApplication ? mApplication->editProject() : nullptr;
+    const QFileInfo document(project ? project->getDocumentFile() : QString());
+    if (document.suffix().toLower() == QLatin1String("trelk"))
+        title += QStringLiteral(" - %1").arg(document.fileName());
+    else if (!projectName.isEmpty())
         title += QStringLiteral(" - %1.qor3d").arg(projectName);
     setWindowTitle(title);
     if (!mForm)

@@ -1,6 +1,8 @@
 // Document runs on the real main window and engine: an open that no reader
-// takes, a load cancelled from the loading overlay, and the save of a project
-// read from or written to a file of the former project format.
+// takes or that a reader cannot read, a load cancelled from the loading
+// overlay, imports and merges as changes of the project, files of a second
+// start while a dialog waits, and the save of a project read from or written
+// to a file of the former project format.
 
 #include "kydBoxAnswerer.h"
 #include "kydIllustrateFixture.h"
@@ -20,11 +22,14 @@
 #include "kernel/document/kydProject.h"
 #include "kernel/model/oxDMManager.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialog>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +42,17 @@ namespace {
 // was asked with, answering it as cancelled.
 class ScriptedPrompts : public KydUserPrompts {
 public:
-    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&, bool) override
+    QStringList getOpenFileNames(QWidget* parent, const QString&, const QString&, const QString&, bool) override
     {
+        // A modal dialog of its own, as the file dialog is, while the test acts.
+        if (whileOpen) {
+            QDialog dialog(parent);
+            QTimer::singleShot(0, &dialog, [&] {
+                whileOpen();
+                dialog.accept();
+            });
+            (void)dialog.exec();
+        }
         return opened;
     }
     QString getSaveFileName(QWidget*, const QString& caption, const QString& start, const QString&) override
@@ -48,6 +62,7 @@ public:
         return QString();
     }
     QStringList opened;
+    std::function<void()> whileOpen;
     QStringList saveCaptions;
     QStringList saveStarts;
 };
@@ -58,6 +73,7 @@ public:
     using KydRegularContentHandler::KydRegularContentHandler;
     int starts = 0;
     bool finished = false;
+    int drops = 0;
 
 protected:
     int startLoad(const std::list<QString>&, const kydTesselationInfos&) override
@@ -111,6 +127,30 @@ protected:
         ASSERT_TRUE(application().loadScenes({path}, true, oxDMComponentId::null));
         ASSERT_TRUE(frameUntil([this] { return idle(); }));
         ASSERT_FALSE(application().getDMManager()->isEmpty());
+    }
+    QString triangleFile(const char* name)
+    {
+        const QString path = mFolders.path(QStringLiteral("models/") + QString::fromLatin1(name));
+        writeFile(path, "v 0 0 0\nv 10 0 0\nv 0 10 0\nf 1 2 3\n");
+        return path;
+    }
+    // What a user sees of the model and of the work on it.
+    struct Shown {
+        uint32_t instances = 0;
+        size_t views = 0;
+        QString project;
+        bool modified = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown()
+    {
+        PluginManager& app = application();
+        return Shown{app.getDMManager()->getNbInstances(), app.getIllustrateDatas().size(),
+                     app.editProject()->getPath(), app.editProject()->isModified()};
+    }
+    bool panelsTakeInput()
+    {
+        return application().getMainWidget()->getKydPanel()->isEnabled() && toolBar().isEnabled();
     }
     void trigger(const char* name)
     {
@@ -237,6 +277,12 @@ TEST_F(GuiDocumentRuns, SaveOfAProjectOfTheFormerFormatStartsBesideItInTheCurren
     ASSERT_TRUE(frameUntil([this] { return idle(); }));
     EXPECT_EQ(prompts.saveStarts.size(), 2) << "no dialog";
     EXPECT_FALSE(app.editProject()->isModified());
+
+    // The title names the file last written, not y.qor3d.
+    ASSERT_TRUE(app.saveScene(folder + QStringLiteral("/y.trelk")));
+    ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    EXPECT_TRUE(app.getMainWidget()->windowTitle().endsWith(QStringLiteral(" - y.trelk")))
+        << app.getMainWidget()->windowTitle().toStdString();
 }
 
 } // namespace

@@ -25,13 +25,15 @@ TEST(Project, NameFromThePathAndTheWindowTitle)
     project.setProjectName("/plant/Other.TRELK");
     EXPECT_EQ(project.getProjectName(), "Plant.v2");
     EXPECT_EQ(project.getPath(), "/plant/Plant.v2.qor3d");
-    EXPECT_EQ(application.gui().titles.size(), 1u);
+    // Told again, for the window to name the file last read or written.
+    ASSERT_EQ(application.gui().titles.size(), 2u);
+    EXPECT_EQ(application.gui().titles.back(), "Plant.v2");
     // The file it came from is still known, for the next save to start beside it.
     EXPECT_EQ(project.getDocumentFile(), "/plant/Other.TRELK");
 
     project.setModified(true);
     project.setModified(true);
-    ASSERT_EQ(application.gui().titleModified.size(), 2u);
+    ASSERT_EQ(application.gui().titleModified.size(), 3u);
     EXPECT_TRUE(application.gui().titleModified.back());
 
     project.addSearchPath("/a");

@@ -1,6 +1,7 @@
 #include "kernel/application/oxDMIApplication.h"
 
 #include "kernel/application/detail/kydRegistry.h"
+#include "kernel/application/kydGUIInterface.h"
 #include "kernel/document/kydContentHandler.h"
 
 #include "system/oxLog.h"
@@ -15,6 +16,13 @@ namespace {
 QString lowerExtension(const std::string& utf8Name)
 {
     return QString::fromStdString(ox::oxStringUtils::ExtractFileExtension(utf8Name)).toLower();
+}
+
+// Files of a request that the chosen handler does not read.
+QString notLoadedTitle(bool supported)
+{
+    return supported ? QCoreApplication::translate("oxDMIApplication", "Files not loaded (a project is opened on its own)")
+                     : QCoreApplication::translate("oxDMIApplication", "Files not loaded (format not supported)");
 }
 
 void warn(const char* text)
@@ -112,6 +120,11 @@ bool oxDMIApplication::loadScenes(const QStringList& files, bool clear, const ox
     // start: an open that no handler takes must leave the viewer as it was.
     if (!chosen)
         return false;
+    // The files left out are said with the messages of the load.
+    if (kydGUIInterface* gui = getGUI())
+        for (int i = 0; i < files.size(); ++i)
+            if (handlers[size_t(i)] != chosen)
+                gui->addErrorMessage(notLoadedTitle(handlers[size_t(i)] != nullptr), 1, files[i]);
     if (clear)
         clearViewerApp();
     setApplicationStatus(AppStatus(AppStatusLoading, std::string()));
@@ -124,6 +137,9 @@ bool oxDMIApplication::loadScenes(const QStringList& files, bool clear, const ox
             served.append(files[i]);
     if (chosen->isTrelkContentHandler() && served.size() >= 2) {
         warn("Unable to load more one qor3D file, 3DTrelk Qor will load the first one");
+        if (kydGUIInterface* gui = getGUI())
+            for (int i = 1; i < served.size(); ++i)
+                gui->addErrorMessage(notLoadedTitle(true), 1, served[i]);
         served = QStringList{served.front()};
     }
 

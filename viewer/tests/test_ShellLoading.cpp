@@ -124,6 +124,21 @@ TEST_F(ShellLoading, AnUnknownExtensionIsReportedOnceAndTheNextFileLoads)
     EXPECT_EQ(viewer.getDMManager()->getRootInstanceIds().size(), 2u) << "no model for the failed file";
 }
 
+// Given with files that load, a file that nothing reads is named with the
+// load's messages, not only in the log.
+TEST_F(ShellLoading, FilesThatNothingReadsAreNamedWithTheMessagesOfTheLoad)
+{
+    const QString good = file("good.obj", cubeObj({"g"}));
+    const QString bad = file("notes.xyz", "nothing");
+    ASSERT_TRUE(viewer.loadScenes({bad, good}, true, oxDMComponentId::null));
+    runFrames(*handler);
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries[0].title, "Files not loaded (format not supported)");
+    EXPECT_EQ(viewer.gui().entries[0].text, bad);
+    EXPECT_EQ(viewer.gui().shown, 1) << "with the load's own messages, at its end";
+    EXPECT_EQ(viewer.editProject()->getLoadedFiles(), std::vector<QString>{good});
+}
+
 TEST_F(ShellLoading, EveryGeometrySitsUnderALevelOfDetailNodeAndTheFirstViewIsActive)
 {
     viewer.pushCommand(new QUndoCommand("before the load"));

@@ -125,7 +125,7 @@ bool oxDMIApplication::loadScenes(const QStringList& files, bool clear, const ox
         for (int i = 0; i < files.size(); ++i)
             if (handlers[size_t(i)] != chosen)
                 gui->addErrorMessage(notLoadedTitle(handlers[size_t(i)] != nullptr), 1, files[i]);
-    if (clear)
+    if (clear && !chosen->takeReplace())
         clearViewerApp();
     setApplicationStatus(AppStatus(AppStatusLoading, std::string()));
 

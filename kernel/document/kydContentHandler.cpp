@@ -12,4 +12,9 @@ void kydContentHandler::onFrameUpdate()
 void kydContentHandler::saveScene(const QString&)
 {}
 
+bool kydContentHandler::takeReplace()
+{
+    return false;
+}
+
 } // namespace kyd

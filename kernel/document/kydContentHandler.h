@@ -24,6 +24,11 @@ public:
     // asynchronously.
     virtual void requestloadScenes(const QStringList& files, const oxDMComponentId& parent) = 0;
     virtual void saveScene(const QString& fileName);
+    // Asked before the request of a load that replaces the model: true when
+    // the handler empties the viewer itself, once the new model has been read,
+    // so that a file it cannot read leaves the model and its unsaved work as
+    // they were. False: the application empties the viewer first.
+    virtual bool takeReplace();
     // Lower-case extensions without the dot.
     virtual const std::vector<QString>& getSupportedFormats() const = 0;
     // True only for the handler of project documents.

@@ -101,8 +101,8 @@ void kydDocument::setLoadNodeInfo(const std::string& utf8FileName)
 
 void kydDocument::setDatabaseInfo(const oxDMManager* manager)
 {
-    mStartComponentId = manager->getDatabase().getCurrentComponentId().id;
-    mStartInstanceId = manager->getDatabase().getCurrentInstanceId().id;
+    mStartComponentId = manager ? manager->getDatabase().getCurrentComponentId().id : 0;
+    mStartInstanceId = manager ? manager->getDatabase().getCurrentInstanceId().id : 0;
 }
 
 void kydDocument::setFrame(const float frame[9])

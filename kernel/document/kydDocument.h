@@ -112,7 +112,8 @@ public:
     void setScreenshotInfo(const ox::oxPointer<ox::oxImage>& image);
     void setLoadNodeInfo(const std::string& utf8FileName);
     const std::string& getLoadNodeInfo() const { return mLoadNodeFileName; }
-    // Read ids are shifted by the ids the manager's database handed out last.
+    // Read ids are shifted by the ids the manager's database handed out last;
+    // without a manager they are those of an empty database.
     void setDatabaseInfo(const oxDMManager* manager);
 
     // Gathering, on the GUI thread.

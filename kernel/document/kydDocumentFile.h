@@ -111,7 +111,8 @@ public:
                                           const std::string& temporaryPrefix);
 
     // GUI thread, before the load: where the stored scene is kept, and the
-    // ids the read ones are shifted by.
+    // ids the read ones are shifted by (none without a manager: the document
+    // goes into an empty model).
     static void prepareLoad(kydDocument& document, const oxDMManager* manager, const std::string& utf8NodeFile);
     // Work thread: reads the whole document; a type other than "OX 3dTRELK"
     // gives 2. Clears the document on failure.

@@ -77,8 +77,14 @@ void oxDMManager::clearDMManager()
     emit instanceNamingPolicyChanged();
     mInstanceSpatials.clear();
     mPivotLocations.clear();
+    // A file read for the model that replaces this one: cleared, it would
+    // leave nothing to build that model from.
+    const bool keepLoad = mLoadToEnd && mLoadThread && mLoadThread->isIdle();
+    std::vector<ox::oxPointer<ox::oxSpatial>> finished;
     {
         std::lock_guard<std::mutex> lock(mCacheMutex);
+        if (keepLoad)
+            finished.swap(mLoadedFiles);
         mLoadedFiles.clear();
     }
     mDatabase->clearDatabase();
@@ -91,6 +97,13 @@ void oxDMManager::clearDMManager()
         std::lock_guard<std::mutex> lock(mCacheMutex);
         if (mCache)
             mCache->clear();
+        if (keepLoad) {
+            mLoadedFiles.swap(finished);
+            const std::list<QString>& files = mLoadThread->getFiles();
+            QString cacheName;
+            if (mCache && !files.empty())
+                (void)mCache->addItem(files.back(), mLoadThread->getFileTime(), cacheName);
+        }
     }
     setDefaultFrames();
     emit upAxeChanged();

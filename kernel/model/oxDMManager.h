@@ -111,7 +111,8 @@ public:
     [[nodiscard]] bool initializeDMManager(oxDMIApplication* application, const QString& cacheFolder,
                                            uint64_t cacheMaxSizeMegabytes, const QString& simplificationFolder,
                                            uint64_t simplificationMemory, const std::vector<float>& ratios);
-    // No load may be running.
+    // No load may be running. A load that has finished but is not ended yet
+    // is kept: it belongs to the model that replaces this one.
     void clearDMManager();
     // Not owned; called once at start-up.
     void registerMeshDriver(ox::oxCaoMeshDriver* driver);
@@ -123,6 +124,13 @@ public:
                                          ox::oxProgressNotifierInterface* progress);
     bool isAsyncLoadFinished() const;
     [[nodiscard]] oxError endAsyncLoad(oxDMComponentId parent, std::vector<QString>& messages);
+    // The result of a finished load before it is ended: whether the file was read.
+    oxError getAsyncLoadResult() const;
+    // Ends a finished load with nothing of it put into the model.
+    void dropAsyncLoad();
+    // The file, as it is on disk now, is already a component of the model: a
+    // load of it reads nothing and takes the component.
+    bool holdsFile(const QString& file);
     void getLoadTasks(std::vector<LoadTask>& out);
     // True once after a load that went through the CAD driver.
     bool hasUsedPluginToLoad();
@@ -394,6 +402,8 @@ private:
     std::unique_ptr<kydDMCache> mCache;
     // Written by the load thread during a run, read once it is idle.
     std::atomic<bool> mUsedPluginToLoad{false};
+    // Started and not ended yet; GUI thread.
+    bool mLoadToEnd = false;
     bool mCalculatedObjectFrameUsed = false;
 };
 

@@ -35,6 +35,13 @@ QString lastOf(const std::list<QString>& files)
     return files.empty() ? QString() : files.back();
 }
 
+uint64_t modificationTimeOf(const QString& file)
+{
+    ox::oxFileInfoUtf8 info;
+    ox::oxDirUtils::GetFileInfoUtf8(file.toUtf8().toStdString(), info);
+    return info.exists && !info.isFolder ? uint64_t(info.modificationTime) : 0;
+}
+
 // Frees the vertex and index data of a freshly loaded model that the
 // converted file holds: each buffer reads its block back from there when
 // something needs it (the GPU upload, picking, export, measures, cuts and the
@@ -68,10 +75,9 @@ oxDMManager::oxError oxDMManager::startAsyncLoad(const std::list<QString>& files
         mApplication->getDMRenderer()->setRootTransform(ox::oxGenericTransformation<float>());
 
     const QString file = lastOf(files);
-    ox::oxFileInfoUtf8 info;
-    ox::oxDirUtils::GetFileInfoUtf8(file.toUtf8().toStdString(), info);
-    const uint64_t fileTime = info.exists && !info.isFolder ? uint64_t(info.modificationTime) : 0;
+    const uint64_t fileTime = modificationTimeOf(file);
     const QString cacheFile = addTrelkCacheItem(file, fileTime);
+    mLoadToEnd = true;
 
     const bool loadHidden =
         mApplication && mApplication->getSettings().value(QStringLiteral("Import/LoadHiddenObjects"), false).toBool();
@@ -84,8 +90,35 @@ bool oxDMManager::isAsyncLoadFinished() const
     return mLoadThread && mLoadThread->isIdle();
 }
 
+oxDMManager::oxError oxDMManager::getAsyncLoadResult() const
+{
+    return mLoadThread ? oxError(mLoadThread->getResult()) : OX_LOAD_FAILED;
+}
+
+void oxDMManager::dropAsyncLoad()
+{
+    if (!mLoadThread || !mLoadThread->isIdle())
+        return;
+    mLoadToEnd = false;
+    std::vector<QString> messages;
+    mLoadThread->takeMessages(messages);
+    {
+        std::lock_guard<std::mutex> lock(mCacheMutex);
+        mLoadedFiles.clear();
+    }
+    // The converted file stays in the cache folder for the next attempt;
+    // only the item that would tie it to a component goes.
+    removeFromCache(lastOf(mLoadThread->getFiles()), mLoadThread->getFileTime());
+}
+
+bool oxDMManager::holdsFile(const QString& file)
+{
+    return getComponentIdFromCache(file, modificationTimeOf(file)) != oxDMComponentId();
+}
+
 oxDMManager::oxError oxDMManager::endAsyncLoad(oxDMComponentId parent, std::vector<QString>& messages)
 {
+    mLoadToEnd = false;
     mLoadThread->takeMessages(messages);
     const std::list<QString>& files = mLoadThread->getFiles();
     const uint64_t fileTime = mLoadThread->getFileTime();

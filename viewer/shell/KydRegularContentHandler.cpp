@@ -145,6 +145,39 @@ void KydRegularContentHandler::takeReferencedTasks(std::vector<LoadTask>& out)
         out.push_back(LoadTask{task.fileName, QString(), task.componentId, task.files, QString()});
 }
 
+bool KydRegularContentHandler::wasRead() const
+{
+    const oxDMManager* manager = mApplication->getDMManager();
+    return manager && manager->getAsyncLoadResult() == oxDMManager::OX_LOAD_OK;
+}
+
+void KydRegularContentHandler::dropLoad()
+{
+    if (oxDMManager* manager = mApplication->getDMManager())
+        manager->dropAsyncLoad();
+}
+
+bool KydRegularContentHandler::isInModel(const QString& file) const
+{
+    oxDMManager* manager = mApplication->getDMManager();
+    return manager && manager->holdsFile(file);
+}
+
+bool KydRegularContentHandler::takeReplace()
+{
+    // Files asked for during a run join it: that run's model stays.
+    if (mLoading || mCurrent || mRunEndPending || !mQueue.empty())
+        return false;
+    mReplacePending = true;
+    return true;
+}
+
+void KydRegularContentHandler::replaceModel()
+{
+    mReplacePending = false;
+    mApplication->clearViewerApp();
+}
+
 ox::oxEngineInterface* KydRegularContentHandler::engine() const
 {
     oxDMRenderer* renderer = mApplication->getDMRenderer();
@@ -193,17 +226,21 @@ void KydRegularContentHandler::requestloadScenes(const QStringList& files, const
     if (files.isEmpty())
         return;
     mNotifier->enableJob();
-    if (!mLoading && !mCurrent && !prepareDriverFolders(files.front()))
+    if (!mLoading && !mCurrent && !prepareDriverFolders(files.front())) {
+        mReplacePending = false;
         return;
+    }
     mCancelled = false;
-    loadScenes(files, parent);
-    // A model file loaded into an untitled project stays on disk as the
+    // A model file opened into a new, untitled project stays on disk as the
     // user's own: closing the project loses nothing, so nothing is asked.
-    // Added to a saved project, or placed under a component, it changes what
-    // the project file holds.
+    // Added to a model, to a saved project or under a component, it makes
+    // a project that exists nowhere else.
+    const oxDMManager* manager = mApplication->getDMManager();
+    const bool added = !mReplacePending && manager && !manager->isEmpty();
     if (kydProject* project = mApplication->editProject())
-        if (!project->getPath().isEmpty() || !(parent == oxDMComponentId::null))
+        if (added || (!mReplacePending && !project->getPath().isEmpty()) || !(parent == oxDMComponentId::null))
             project->setModified(true);
+    loadScenes(files, parent);
     mProgress = 0.0f;
 }
 
@@ -247,6 +284,10 @@ bool KydRegularContentHandler::loadScene(const LoadTask& task)
 
     int code = oxDMManager::OX_LOAD_UNSUPPORTED_FORMAT;
     if (isSupported(task.path)) {
+        // A file the model already holds is not read again but taken from
+        // the model, which must therefore go only after.
+        if (mReplacePending && isInModel(task.path))
+            replaceModel();
         std::list<QString> files = task.files;
         files.push_back(task.path);
         code = startLoad(files, tessellation);
@@ -313,7 +354,18 @@ void KydRegularContentHandler::onFrameUpdate()
         mCurrent.reset();
         mLoading = false;
         std::vector<QString> messages;
-        const int code = endLoad(task.component, messages);
+        int code = oxDMManager::OX_LOAD_OK;
+        const oxDMManager* manager = mApplication->getDMManager();
+        if (mReplacePending && wasRead() && mCancelled && manager && !manager->isEmpty()) {
+            // The user stopped the open: the model shown stays, whatever
+            // the file in the load thread brought.
+            dropLoad();
+            code = oxDMManager::OX_LOAD_FAILED;
+        } else {
+            if (mReplacePending && wasRead())
+                replaceModel();
+            code = endLoad(task.component, messages);
+        }
         // A file read to its end is in the model, also when the run was
         // cancelled meanwhile.
         if (code == oxDMManager::OX_LOAD_OK)
@@ -353,7 +405,12 @@ void KydRegularContentHandler::endRun()
     mLoading = mCancelled = false;
     mRunEndPending = false;
     mApplication->removeFrameUpdater(this);
-    mApplication->updateAfterCompleteLoading(false);
+    // A run that replaced nothing leaves the model, its views, states and
+    // undo steps as they were: only what the run locked is released.
+    if (std::exchange(mReplacePending, false))
+        mApplication->sendAppEvent(kydAppEventLeftBusy);
+    else
+        mApplication->updateAfterCompleteLoading(false);
     const oxDMManager* manager = mApplication->getDMManager();
     if (!manager || manager->isEmpty()) {
         if (kydProject* project = mApplication->editProject())

@@ -48,6 +48,9 @@ public:
     void requestloadScenes(const QStringList& files, const oxDMComponentId& parent) override;
     const std::vector<QString>& getSupportedFormats() const override { return mFormats; }
     bool isTrelkContentHandler() const override { return false; }
+    // The model goes once the first file of the run has been read; a run
+    // that reads none, or is cancelled first, leaves it shown.
+    bool takeReplace() override;
 
     // Reports one load result; true abandons the rest of the run.
     bool handleLoadError(int code, const std::vector<QString>& messages, const QString& file);
@@ -66,6 +69,10 @@ protected:
     virtual bool isLoadFinished() const;
     virtual int endLoad(const oxDMComponentId& component, std::vector<QString>& messages);
     virtual void takeReferencedTasks(std::vector<LoadTask>& out);
+    // Of the finished load, before it is ended.
+    virtual bool wasRead() const;
+    virtual void dropLoad();
+    virtual bool isInModel(const QString& file) const;
 
     oxDMIApplication* application() const { return mApplication; }
 
@@ -77,6 +84,8 @@ private:
     bool loadScene(const LoadTask& task);
     void finishLoad(const QString& file);
     void endRun();
+    // Empties the viewer for the model of the run that replaces it.
+    void replaceModel();
     bool prepareDriverFolders(const QString& firstFile);
     bool isSupported(const QString& file) const;
     void setGUIProgress(float value) const;
@@ -94,6 +103,8 @@ private:
     bool mCancelled = false;
     // Every task of the run failed to start: the next frame ends the run.
     bool mRunEndPending = false;
+    // The run replaces the model, which stays until a file of it has been read.
+    bool mReplacePending = false;
     // The surface draws of the started file, made at the next frame while it is read.
     bool mSurfaceDrawsPending = false;
     QString mLastFile;

@@ -235,7 +235,7 @@ void KydTrelkContentHandler::post(const QString& path, bool load)
     mPendingPath = path;
     if (load) {
         const oxDMManager* manager = mApplication->getDMManager();
-        mModelWasEmpty = !manager || manager->isEmpty();
+        mModelWasEmpty = mReplacePending || !manager || manager->isEmpty();
     }
     handOverLocked();
 }
@@ -259,13 +259,24 @@ void KydTrelkContentHandler::requestSave(const QString& path)
     post(path, false);
 }
 
+bool KydTrelkContentHandler::takeReplace()
+{
+    if (!isIdle() || isPending())
+        return false;
+    mReplacePending = true;
+    return true;
+}
+
 void KydTrelkContentHandler::requestloadScenes(const QStringList& files, const oxDMComponentId&)
 {
-    if (files.isEmpty())
+    if (files.isEmpty()) {
+        mReplacePending = false;
         return;
+    }
     const QString path = files.front();
     const kydProject* project = mApplication->editProject();
-    if (project && project->isLoadedFile(path)) {
+    // The project shown, opened again, replaces itself.
+    if (!mReplacePending && project && project->isLoadedFile(path)) {
         handleError(AlreadyLoaded, path);
         return;
     }
@@ -281,6 +292,7 @@ void KydTrelkContentHandler::requestloadScenes(const QStringList& files, const o
 
     const QString cacheFolder = formatCacheFolder();
     if (!QDir().mkpath(cacheFolder)) {
+        mReplacePending = false;
         handleError(FormatCacheFailed, path);
         return;
     }
@@ -288,7 +300,7 @@ void KydTrelkContentHandler::requestloadScenes(const QStringList& files, const o
     const uint64_t size = info.isFile() ? uint64_t(info.size()) : 0;
     const QString cacheFile = manager ? manager->addTrelkCacheItem(path, size) : QString();
     mLoadCacheFile = cacheFile;
-    kydDocumentFile::prepareLoad(mDocument, manager, cacheFile.toUtf8().toStdString());
+    kydDocumentFile::prepareLoad(mDocument, mReplacePending ? nullptr : manager, cacheFile.toUtf8().toStdString());
     post(path, true);
 }
 
@@ -426,14 +438,26 @@ void KydTrelkContentHandler::onFrameUpdate()
 void KydTrelkContentHandler::finishLoad(const QString& path)
 {
     oxDMManager* manager = mApplication->getDMManager();
+    const bool replace = std::exchange(mReplacePending, false);
+    int error = getError();
+    if (isCancelled())
+        error = Cancelled;
+    if (replace && error == NoError) {
+        mApplication->clearViewerApp();
+        // The cleared cache forgot the document it is reading.
+        if (manager) {
+            const QFileInfo info(path);
+            (void)manager->addTrelkCacheItem(path, info.isFile() ? uint64_t(info.size()) : 0);
+        }
+    }
     // The scene's cache file is known to the cache, read or not.
     if (manager && !mLoadCacheFile.isEmpty())
         manager->addCacheFile(mLoadCacheFile.toUtf8().toStdString());
     mLoadCacheFile.clear();
-    int error = getError();
-    if (isCancelled()) {
-        error = Cancelled;
-        mApplication->clearViewerApp();
+    if (error == Cancelled) {
+        // A cancelled open leaves the model it was to replace.
+        if (!replace)
+            mApplication->clearViewerApp();
     } else if (error == NoError) {
         switch (kydDocumentFile::importSteps(mDocument, mApplication, mModelWasEmpty)) {
         case kydDocumentFile::IMPORT_DATABASE_FAILED: error = DatabaseImportFailed; break;
@@ -467,6 +491,9 @@ void KydTrelkContentHandler::finishLoad(const QString& path)
         mApplication->updateAfterCompleteLoading(true);
         if (manager && manager->isCacheFilled() && error == NoError)
             error = CacheFull;
+    } else {
+        // Nothing was taken over: the panels the load locked take input again.
+        mApplication->sendAppEvent(kydAppEventLeftBusy);
     }
     mError.store(error, std::memory_order_release);
     mApplication->removeFrameUpdater(this);

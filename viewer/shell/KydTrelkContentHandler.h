@@ -84,6 +84,9 @@ public:
     void saveScene(const QString& path) override;
     const std::vector<QString>& getSupportedFormats() const override { return mFormats; }
     bool isTrelkContentHandler() const override { return true; }
+    // The model goes once the document has been read whole; a document that
+    // cannot be read, or a cancelled load, leaves it shown.
+    bool takeReplace() override;
 
     // Posts a load or save of the path without preparing the document.
     void requestload(const QString& path);
@@ -152,6 +155,8 @@ private:
     std::atomic<bool> mCancelled{false};
     bool mIsLoad = false;
     bool mModelWasEmpty = false;
+    // The load replaces the model, which stays until the document is read.
+    bool mReplacePending = false;
     // Where the load puts the project's scene; GUI thread.
     QString mLoadCacheFile;
     // Filled by the work thread before it turns idle, read after.

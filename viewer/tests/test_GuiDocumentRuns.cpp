@@ -85,6 +85,9 @@ protected:
     bool isLoadFinished() const override { return finished; }
     int endLoad(const oxDMComponentId&, std::vector<QString>&) override { return oxDMManager::OX_LOAD_OK; }
     void takeReferencedTasks(std::vector<LoadTask>& out) override { out.clear(); }
+    bool wasRead() const override { return true; }
+    void dropLoad() override { ++drops; }
+    bool isInModel(const QString&) const override { return false; }
 };
 
 class GuiDocumentRuns : public IllustrateTest {
@@ -236,6 +239,131 @@ TEST_F(GuiDocumentRuns, TheOverlaysCancelEndsTheLoadAfterTheFileInReadAndSaysWha
     EXPECT_EQ(reads.starts, 2);
     (void)app.unregisterContentHandler(&reads);
     (void)app.registerContentHandler(own);
+}
+
+// A file that a reader takes but cannot read ends as a refusal: the model
+// shown, its views and its unsaved changes stay, and the panels that the load
+// locked take input again.
+TEST_F(GuiDocumentRuns, AnOpenThatCannotBeReadLeavesTheModelAndItsUnsavedWork)
+{
+    loadPlate();
+    PluginManager& app = application();
+    const QString project = mFolders.path("projects/plate.qor3d");
+    QDir().mkpath(QFileInfo(project).absolutePath());
+    ASSERT_TRUE(app.saveScene(project));
+    ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    QFile saved(project);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray whole = saved.readAll();
+    ASSERT_GT(whole.size(), 100);
+
+    struct Row {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+    };
+    const std::vector<Row> rows{
+        {"empty OBJ", "empty.obj", QByteArray()},
+        {"project cut in half", "cut.qor3d", whole.left(whole.size() / 2)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = mFolders.path(QStringLiteral("models/") + QString::fromLatin1(row.file));
+        writeFile(file, row.bytes);
+        app.editProject()->setModified(true);
+        const Shown before = shown();
+        prompts.opened = QStringList{file};
+        {
+            // "Save project?" is discarded; the refusal is closed.
+            BoxAnswerer answerer{QStringLiteral("DISCARD")};
+            trigger("Open");
+            ASSERT_TRUE(frameUntil([this] { return idle(); }));
+            EXPECT_EQ(answerer.count(), 2) << "the question and the refusal";
+        }
+        EXPECT_EQ(shown(), before) << shown().instances << " instances, " << shown().views << " views, project "
+                                   << shown().project.toStdString();
+        EXPECT_TRUE(panelsTakeInput());
+    }
+
+    // A file that reads replaces the model, once read.
+    const QString readable = triangleFile("triangle.obj");
+    prompts.opened = QStringList{readable};
+    {
+        BoxAnswerer answerer{QStringLiteral("DISCARD")};
+        trigger("Open");
+        ASSERT_TRUE(frameUntil([this] { return idle(); }));
+        EXPECT_EQ(answerer.count(), 1) << "the question alone";
+    }
+    EXPECT_EQ(app.editProject()->getLoadedFiles(), std::vector<QString>{readable});
+    EXPECT_TRUE(app.editProject()->getPath().isEmpty());
+    EXPECT_FALSE(app.editProject()->isModified());
+    EXPECT_EQ(app.getDMManager()->getRootInstanceIds().size(), 1u);
+    EXPECT_TRUE(panelsTakeInput());
+}
+
+// Cancelled while the file is read, an open over a model keeps that model.
+TEST_F(GuiDocumentRuns, AnOpenCancelledDuringTheReadLeavesTheModelShown)
+{
+    loadPlate();
+    PluginManager& app = application();
+    const Shown before = shown();
+    HeldReads reads(&app);
+    KydRegularContentHandler* own = controller->getRegularContentHandler();
+    ASSERT_TRUE(app.unregisterContentHandler(own));
+    ASSERT_TRUE(app.registerContentHandler(&reads));
+
+    prompts.opened = QStringList{triangleFile("next.obj")};
+    trigger("Open");
+    ASSERT_EQ(reads.starts, 1);
+    EXPECT_EQ(shown(), before) << "the model stays while the file is read";
+    QTest::qWait(300);
+    clickOverlay("cancelButton");
+    reads.finished = true;
+    EXPECT_TRUE(frameUntil([&] { return !reads.isRunning(); }));
+    EXPECT_EQ(reads.drops, 1) << "what was read is not put into the model";
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(panelsTakeInput());
+    (void)app.unregisterContentHandler(&reads);
+    (void)app.registerContentHandler(own);
+}
+
+// Models added to a model are a change: New asks about it, and the title
+// shows it.
+TEST_F(GuiDocumentRuns, ImportsAndMergesMarkTheProjectModified)
+{
+    loadPlate();
+    PluginManager& app = application();
+    ASSERT_FALSE(app.editProject()->isModified());
+    ASSERT_FALSE(app.getMainWidget()->getProjectLabelText().contains(QLatin1Char('*')));
+
+    prompts.opened = QStringList{triangleFile("imported.obj")};
+    trigger("Import");
+    ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    EXPECT_TRUE(app.editProject()->isModified()) << "import";
+    EXPECT_TRUE(app.getMainWidget()->getProjectLabelText().endsWith(QStringLiteral(" *")))
+        << app.getMainWidget()->getProjectLabelText().toStdString();
+
+    app.editProject()->setModified(false);
+    const uint32_t instances = app.getDMManager()->getNbInstances();
+    const bool shownMenu = answerPopupWith(
+        [&] {
+            controller->parseMessage({triangleFile("handed.obj")});
+            (void)frameUntil([&] { return app.getDMManager()->getNbInstances() > instances && idle(); });
+        },
+        [](QMenu& menu) -> QAction* {
+            for (QAction* entry : menu.actions())
+                if (entry->text() == QStringLiteral("Merge to current project"))
+                    return entry;
+            return nullptr;
+        });
+    ASSERT_TRUE(shownMenu);
+    ASSERT_GT(app.getDMManager()->getNbInstances(), instances);
+    EXPECT_TRUE(app.editProject()->isModified()) << "merge of a second start's file";
+
+    BoxAnswerer answerer{QStringLiteral("Cancel")};
+    trigger("New");
+    EXPECT_EQ(answerer.count(), 1) << "Save project?";
+    EXPECT_FALSE(app.getDMManager()->isEmpty());
 }
 
 // A project read from x.trelk, or saved as x.trelk, keeps the name it had;

@@ -351,7 +351,8 @@ TEST_F(ShellProject, OnlyWhatIsNotOnDiskAsTheUsersOwnFileMarksTheProjectModified
     writeFile(more, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     ASSERT_TRUE(viewer.loadScenes({more}, false, oxDMComponentId::null));
     runFrames();
-    EXPECT_FALSE(viewer.editProject()->isModified()) << "nor two of them";
+    EXPECT_TRUE(viewer.editProject()->isModified()) << "but the assembly of two of them is on disk nowhere";
+    viewer.editProject()->setModified(false);
 
     const QString file = path("named.qor3d");
     QDir().mkpath(QFileInfo(file).absolutePath());

@@ -32,6 +32,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QUndoStack>
 
 #include <algorithm>
@@ -397,16 +398,19 @@ void ViewerApp::parseMessage(const QStringList& files)
 void ViewerApp::offerPendingMessages()
 {
     // A busy viewer keeps the files and offers them again once it is idle:
-    // a second start has already ended and cannot send them again.
+    // a second start has already ended and cannot send them again. So does
+    // a viewer that waits for the user in a dialog or a menu: a load started
+    // behind it would run under the dialog's own answer, which may replace
+    // the model that load is building.
     if (mOfferingMessages)
         return;
-    if (!isIdle() || !mainWidget()) {
+    if (!readyForMessages()) {
         if (!mPendingMessages.empty())
             mPendingTimer.start();
         return;
     }
     mOfferingMessages = true;
-    while (!mPendingMessages.empty() && isIdle() && mainWidget()) {
+    while (!mPendingMessages.empty() && readyForMessages()) {
         const QStringList files = mPendingMessages.front();
         mPendingMessages.pop_front();
         mainWidget()->handleDroppedFiles(files, QPoint(-1, -1));
@@ -414,6 +418,11 @@ void ViewerApp::offerPendingMessages()
     mOfferingMessages = false;
     if (!mPendingMessages.empty())
         mPendingTimer.start();
+}
+
+bool ViewerApp::readyForMessages() const
+{
+    return isIdle() && mainWidget() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
 }
 
 void ViewerApp::deleteAction()

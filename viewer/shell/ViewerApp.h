@@ -144,6 +144,8 @@ private slots:
 
 private:
     bool isIdle() const;
+    // Idle, and no dialog or menu waits for the user.
+    bool readyForMessages() const;
     MainWidget* mainWidget() const;
     // formerDocument: a project file of the former format the project came
     // from, whose folder and name the dialog starts with.

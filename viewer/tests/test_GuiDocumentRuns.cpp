@@ -366,6 +366,49 @@ TEST_F(GuiDocumentRuns, ImportsAndMergesMarkTheProjectModified)
     EXPECT_FALSE(app.getDMManager()->isEmpty());
 }
 
+// A second start's files wait while the open dialog is up, and load once its
+// own file has; neither is called unbuildable.
+TEST_F(GuiDocumentRuns, FilesOfASecondStartWaitForTheOpenDialog)
+{
+    PluginManager& app = application();
+    const QString chosen = triangleFile("chosen.obj");
+    const QString handed = triangleFile("handed.obj");
+    bool idleWhileOpen = false;
+    bool menuWhileOpen = true;
+    prompts.opened = QStringList{chosen};
+    prompts.whileOpen = [&] {
+        controller->parseMessage({handed});
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 300) {
+            app.onFrameUpdate();
+            QTest::qWait(10);
+        }
+        idleWhileOpen = idle() && !controller->getRegularContentHandler()->isRunning();
+        menuWhileOpen = QApplication::activePopupWidget() != nullptr;
+    };
+    int errors = -1;
+    const bool shownMenu = answerPopupWith(
+        [&] {
+            trigger("Open");
+            // Only now: the answerer would close the open dialog itself.
+            BoxAnswerer boxes{QString()};
+            (void)frameUntil([&] { return app.editProject()->getLoadedFiles().size() == 2 && idle(); });
+            errors = boxes.count();
+        },
+        [](QMenu& menu) -> QAction* {
+            for (QAction* entry : menu.actions())
+                if (entry->text() == QStringLiteral("Merge to current project"))
+                    return entry;
+            return nullptr;
+        });
+    EXPECT_TRUE(idleWhileOpen) << "nothing loads behind the dialog";
+    EXPECT_FALSE(menuWhileOpen) << "no menu over the dialog";
+    EXPECT_TRUE(shownMenu) << "the handed file is offered once the chosen one is shown";
+    EXPECT_EQ(app.editProject()->getLoadedFiles(), (std::vector<QString>{chosen, handed}));
+    EXPECT_EQ(errors, 0) << "no error";
+}
+
 // A project read from x.trelk, or saved as x.trelk, keeps the name it had;
 // Save then asks for a file of the current format beside the one it came
 // from, and says so.

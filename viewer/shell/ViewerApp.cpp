@@ -354,6 +354,10 @@ void ViewerApp::onEndParseCommandLine(bool)
     mCommandLine.clear();
     if (!mUnloadedStartFiles.isEmpty())
         reportUnloaded(std::exchange(mUnloadedStartFiles, QStringList()));
+    // The panels wait for a first model; with none on its way they take
+    // input at once, as after File > New.
+    if (mApp && isIdle())
+        mApp->sendAppEvent(kydAppEventLeftBusy);
 }
 
 void ViewerApp::takeStartFiles()

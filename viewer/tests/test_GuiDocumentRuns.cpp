@@ -409,6 +409,27 @@ TEST_F(GuiDocumentRuns, FilesOfASecondStartWaitForTheOpenDialog)
     EXPECT_EQ(errors, 0) << "no error";
 }
 
+// Started with a file that nothing reads, the viewer has no model on its
+// way: its panels take input as they do after File > New.
+TEST_F(GuiDocumentRuns, AStartWithoutAModelLeavesThePanelsTakingInput)
+{
+    PluginManager& app = application();
+    app.getSettings().setValue(QStringLiteral("firstlaunch"), 1);
+    // As the tool bar is built: locked until a first model.
+    toolBar().setEnabled(false);
+    const QString unknown = mFolders.path("models/notes.xyz");
+    writeFile(unknown, "not a model");
+    BoxAnswerer answerer{QString()};
+    controller->setCommandLine({QStringLiteral("viewer"), unknown});
+    QElapsedTimer waited;
+    waited.start();
+    while ((answerer.count() == 0 || !controller->getCommandLine().isEmpty()) && waited.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_EQ(answerer.count(), 1) << "the file is said not loaded";
+    EXPECT_TRUE(app.getDMManager()->isEmpty());
+    EXPECT_TRUE(panelsTakeInput());
+}
+
 // A project read from x.trelk, or saved as x.trelk, keeps the name it had;
 // Save then asks for a file of the current format beside the one it came
 // from, and says so.

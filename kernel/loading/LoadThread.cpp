@@ -116,6 +116,12 @@ void LoadThread::translateMessages(const std::vector<ox::oxErrorMessage>& record
         return;
     const auto filter = mNoteFilters.find(driverTypeName);
     if (filter == mNoteFilters.end()) {
+        if (found->second == &kydLoadMessages::TranslateCad) {
+            std::vector<ox::oxErrorMessage> rest = records;
+            kydLoadMessages::NameUnreadableCadFile(mCurrentFile, rest, mMessages);
+            found->second(rest, mMessages);
+            return;
+        }
         found->second(records, mMessages);
         return;
     }

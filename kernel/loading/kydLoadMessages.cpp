@@ -1,6 +1,9 @@
 #include "kernel/loading/kydLoadMessages.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
 
 #include <map>
 #include <set>
@@ -58,6 +61,30 @@ const Entry kUnknownWithLine{QT_TRANSLATE_NOOP("LoadThread", "An unknown error o
                              {Arg::Text, Arg::Line}};
 
 } // namespace
+
+void kydLoadMessages::NameUnreadableCadFile(const QString& file, std::vector<ox::oxErrorMessage>& records,
+                                            std::vector<QString>& out)
+{
+    // The CAD driver's text for the kernel's read error.
+    static const std::string kUnreadable = "Fail to load file (CT error code 4)";
+    const auto unreadable = [](const ox::oxErrorMessage& record) {
+        return record.code == 2 && record.text == kUnreadable;
+    };
+    if (std::none_of(records.begin(), records.end(), unreadable))
+        return;
+    records.erase(std::remove_if(records.begin(), records.end(), unreadable), records.end());
+    const QFileInfo info(file);
+    const QString extension = info.suffix().toLower();
+    const QString kind = extension == QLatin1String("stp") || extension == QLatin1String("step")
+                             ? QCoreApplication::translate(kContext, "a STEP file")
+                         : extension == QLatin1String("igs") || extension == QLatin1String("iges")
+                             ? QCoreApplication::translate(kContext, "an IGES file")
+                         : extension == QLatin1String("stl") ? QCoreApplication::translate(kContext, "an STL file")
+                                                             : QCoreApplication::translate(kContext, "a %1 file")
+                                                                   .arg(extension.toUpper());
+    out.push_back(QCoreApplication::translate(kContext, "%1 could not be read: damaged, or not %2")
+                      .arg(info.fileName(), kind));
+}
 
 QString kydLoadMessages::LineText(int64_t line)
 {

@@ -25,6 +25,11 @@ public:
     static void TranslateFbx(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateGltf(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateCad(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
+    // The CAD kernel's "cannot read" (error 4) in words naming the file and
+    // the format its extension claims; those records are taken out of the
+    // list, the others stay for TranslateCad.
+    static void NameUnreadableCadFile(const QString& file, std::vector<ox::oxErrorMessage>& records,
+                                      std::vector<QString>& out);
 
     static bool IsObjNote(const ox::oxErrorMessage& record);
     static bool IsFbxNote(const ox::oxErrorMessage& record);

@@ -70,6 +70,34 @@ TEST(LoadMessages, EachDistinctRecordGivesOneTextFromItsDriversTable)
         EXPECT_EQ(run(row.translator, row.records), row.texts) << "case " << row.name;
 }
 
+TEST(LoadMessages, TheCadKernelsReadErrorNamesTheFileAndItsFormat)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        Records records;
+        std::vector<std::string> words;
+        size_t left;
+    } rows[] = {
+        {"STEP", "/m/garbage.step", {{2, -1, "Fail to load file (CT error code 4)"}},
+         {"garbage.step could not be read: damaged, or not a STEP file"}, 0},
+        {"STL, with another record kept", "/m/noise.STL",
+         {{2, -1, "Fail to load file (CT error code 4)"}, {4, -1, "x"}},
+         {"noise.STL could not be read: damaged, or not an STL file"}, 1},
+        {"another kernel error stays a code", "/m/a.igs", {{2, -1, "Fail to load file (CT error code 5)"}}, {}, 1},
+    };
+    for (const auto& row : rows) {
+        Records records = row.records;
+        std::vector<QString> texts;
+        kydLoadMessages::NameUnreadableCadFile(QString::fromLatin1(row.file), records, texts);
+        std::vector<std::string> words;
+        for (const QString& text : texts)
+            words.push_back(text.toStdString());
+        EXPECT_EQ(words, row.words) << "case " << row.name;
+        EXPECT_EQ(records.size(), row.left) << "case " << row.name;
+    }
+}
+
 // Left out on purpose: names and groupings of OBJ, FBX nodes without a
 // surface. Lines, points, curves and surfaces are geometry the user loses.
 TEST(LoadMessages, NotesAreWhatAReaderLeavesOutOnPurposeAndAreSummarisedByKind)

@@ -406,7 +406,16 @@ void FbxSceneBuilder::buildMaterials()
             material->Diffuse.ConnectSrcObject(texture);
         }
         mMaterials.push_back(material);
-        mMaterialByName.emplace(name.C_Str(), i);
+        // A name that several materials share picks none of them.
+        const auto [at, added] = mMaterialByName.emplace(name.C_Str(), int(i));
+        if (!added)
+            at->second = -1;
+    }
+    if (mRecords) {
+        std::map<std::string, int> uses;
+        for (const auto& [id, name] : mRecords->materialNames)
+            if (++uses[name] > 1)
+                mMaterialByName[name] = -1;
     }
 }
 
@@ -419,7 +428,12 @@ std::string FbxSceneBuilder::uvName(const aiMesh& mesh, unsigned channel) const
 
 FbxSurfaceMaterial* FbxSceneBuilder::materialFromRecord(int64_t id)
 {
-    // assimp converts only the materials its meshes use; a model may list others.
+    // assimp converts only the materials its meshes use; a model may list
+    // others, and materials of one name are told apart by their records.
+    const auto known = mRecordMaterials.find(id);
+    if (known != mRecordMaterials.end())
+        return known->second;
+    FbxSurfaceMaterial*& made = mRecordMaterials[id];
     const auto found = mRecords->materialRecords.find(id);
     if (found == mRecords->materialRecords.end())
         return nullptr;
@@ -446,6 +460,9 @@ FbxSurfaceMaterial* FbxSceneBuilder::materialFromRecord(int64_t id)
         material->TransparencyFactor.Set(1.0 - p->values[4].asReal());
     else if (const FbxRecord* p = findP(p70, "TransparencyFactor"); p && p->values.size() > 4)
         material->TransparencyFactor.Set(p->values[4].asReal());
+    if (const FbxRecord* p = findP(p70, "ShininessExponent"); p && p->values.size() > 4 && model == "phong")
+        static_cast<FbxSurfacePhong*>(material)->Shininess.Set(p->values[4].asReal());
+    made = material;
     return material;
 }
 
@@ -544,10 +561,14 @@ void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const Fbx
         std::vector<FbxSurfaceMaterial*> materials;
         if (model && !model->materials.empty()) {
             for (int64_t id : model->materials) {
+                // A name that tells materials apart finds assimp's; one that
+                // does not (CAD colours have none) leaves the file's own record.
                 const auto name = mRecords->materialNames.find(id);
                 const auto index = name == mRecords->materialNames.end() ? mMaterialByName.end()
                                                                           : mMaterialByName.find(name->second);
-                materials.push_back(index == mMaterialByName.end() ? materialFromRecord(id) : mMaterials[index->second]);
+                materials.push_back(index == mMaterialByName.end() || index->second < 0
+                                        ? materialFromRecord(id)
+                                        : mMaterials[size_t(index->second)]);
             }
             const auto found = mRecords->geometrySlots.find(model->geometry);
             if (found != mRecords->geometrySlots.end() && found->second.size() == faceMeshes.size())

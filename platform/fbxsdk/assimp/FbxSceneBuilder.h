@@ -53,7 +53,9 @@ private:
     std::string mMediaFolder;
     std::vector<std::string> mExtracted;
     std::vector<FbxSurfaceMaterial*> mMaterials;
-    std::map<std::string, unsigned> mMaterialByName;
+    // assimp's material of a name, -1 for a name several materials share.
+    std::map<std::string, int> mMaterialByName;
+    std::map<int64_t, FbxSurfaceMaterial*> mRecordMaterials;
     std::map<std::vector<unsigned>, FbxMesh*> mMeshes;
     std::map<unsigned, std::string> mEmbedded;
     std::map<int64_t, FbxObjectMetaData*> mMetadata;

@@ -10,6 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <BRep_Tool.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+
 #include <filesystem>
 
 namespace ox::test {
@@ -239,6 +251,70 @@ TEST_F(CadAdapter, PlacementScaledPerAxisIsKeptAndWritten)
     AdapterId unused = 0, unusedInstance = 0;
     EXPECT_FALSE(adapter.createComponent(root, unused, unusedInstance, flat, "Flat"));
     EXPECT_FALSE(adapter.saveFile(folder.file("stretched.stp").c_str(), root));
+}
+
+// STEP places by rigid motions only: a uniform scale (a Collada file's
+// 0.01, a mirror's -1) goes into the placed geometry, and OpenCASCADE reads
+// the file back with every point where the model had it.
+TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
+{
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float large[9] = {0, 0, 0, 100, 0, 0, 0, 100, 0};
+    const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const unsigned indices[3] = {0, 1, 2};
+    AdapterId paint = 0;
+    ASSERT_TRUE(adapter.defineMaterial(paint, "", Wm4::ColorRGB(0.2f, 0.4f, 0.6f), Wm4::ColorRGB(0, 0, 0),
+                                       Wm4::ColorRGB(0, 0, 0), 0, 1));
+    // A hundredth, turned a quarter about Z and moved, over an assembly
+    // whose part sits 100 along X.
+    const double hundredth[16] = {0, 0.01, 0, 0, -0.01, 0, 0, 0, 0, 0, 0.01, 0, 5, 6, 7, 1};
+    const double along[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1};
+    const double mirror[16] = {-2, 0, 0, 0, 0, -2, 0, 0, 0, 0, -2, 0, 0, 0, -10, 1};
+    AdapterId board = 0, boardInstance = 0, body = 0, bodyInstance = 0, mirrored = 0, mirroredInstance = 0;
+    ASSERT_TRUE(adapter.createComponent(root, board, boardInstance, hundredth, "Board"));
+    ASSERT_TRUE(adapter.createComponent(board, body, bodyInstance, along, "Body"));
+    ASSERT_TRUE(adapter.createBody(body, 3, large, normals, 3, indices, paint));
+    ASSERT_TRUE(adapter.createComponent(root, mirrored, mirroredInstance, mirror, "Mirrored"));
+    ASSERT_TRUE(adapter.createBody(mirrored, 3, positions, normals, 3, indices, 0));
+
+    const std::string path = folder.file("scaled.stp");
+    ASSERT_FALSE(adapter.saveFile(path.c_str(), root));
+
+    Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+    Handle(TDocStd_Document) document;
+    application->NewDocument("MDTV-XCAF", document);
+    STEPCAFControl_Reader reader;
+    reader.SetColorMode(true);
+    ASSERT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
+    ASSERT_TRUE(reader.Transfer(document));
+    Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    TDF_LabelSequence free;
+    shapes->GetFreeShapes(free);
+    ASSERT_EQ(free.Length(), 1);
+    std::vector<gp_Pnt> points;
+    for (TopExp_Explorer vertex(XCAFDoc_ShapeTool::GetShape(free.Value(1)), TopAbs_VERTEX); vertex.More();
+         vertex.Next())
+        points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertex.Current())));
+    const gp_Pnt expected[] = {{5, 7, 7}, {5, 8, 7}, {4, 7, 7}, {0, 0, -10}, {-2, 0, -10}, {0, -2, -10}};
+    for (const gp_Pnt& p : expected)
+        EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](const gp_Pnt& q) { return q.Distance(p) < 1e-6; }))
+            << p.X() << " " << p.Y() << " " << p.Z();
+    for (const gp_Pnt& q : points)
+        EXPECT_TRUE(std::any_of(std::begin(expected), std::end(expected),
+                                [&](const gp_Pnt& p) { return q.Distance(p) < 1e-6; }))
+            << q.X() << " " << q.Y() << " " << q.Z();
+    TDF_LabelSequence colours;
+    XCAFDoc_DocumentTool::ColorTool(document->Main())->GetColors(colours);
+    bool painted = false;
+    for (const TDF_Label& label : colours) {
+        Quantity_Color colour;
+        double r = 0, g = 0, b = 0;
+        if (XCAFDoc_DocumentTool::ColorTool(document->Main())->GetColor(label, colour))
+            colour.Values(r, g, b, Quantity_TOC_sRGB);
+        painted = painted || (std::abs(r - 0.2) < 0.01 && std::abs(g - 0.4) < 0.01 && std::abs(b - 0.6) < 0.01);
+    }
+    EXPECT_TRUE(painted);
+    application->Close(document);
 }
 
 } // namespace ox::test

@@ -20,6 +20,7 @@
 #include <XCAFDoc_VisMaterialTool.hxx>
 
 #include <gp_GTrsf.hxx>
+#include <gp_Quaternion.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -134,9 +135,12 @@ public:
           mMaterials(XCAFDoc_DocumentTool::VisMaterialTool(document->Main()))
     {}
 
-    bool component(CT_OBJECT_ID id, TDF_Label& label)
+    // scale: the uniform scale of the placements above, which STEP cannot
+    // hold (its placements are rigid motions) and which is taken into the
+    // component's geometry and its own placements' offsets instead.
+    bool component(CT_OBJECT_ID id, TDF_Label& label, double scale = 1.0)
     {
-        auto known = mLabels.find(id);
+        auto known = mLabels.find({id, scale});
         if (known != mLabels.end()) {
             label = known->second;
             return true;
@@ -154,22 +158,35 @@ public:
         }
         const std::string name = attributeText(*object, CT_ATTRIB_NAME);
         if (instances.empty()) {
-            label = part(bodies, name);
+            label = part(bodies, name, scale);
         } else {
             label = mShapes->NewShape();
             if (!bodies.empty()) {
-                const TDF_Label own = part(bodies, name);
+                const TDF_Label own = part(bodies, name, scale);
                 mShapes->AddComponent(label, own, TopLoc_Location());
             }
             for (CT_OBJECT_ID instanceId : instances) {
                 const Object& instance = *mStore.find(instanceId);
                 TDF_Label child;
-                if (!component(instance.child, child))
+                gp_Trsf placement = instance.placement;
+                double childScale = 1.0;
+                if (!instance.generalPlacement) {
+                    childScale = scale * placement.ScaleFactor();
+                    if (childScale != 1.0 || scale != 1.0) {
+                        // The rotation and the offset, in the scaled frame
+                        // above, place the child scaled by the rest.
+                        gp_Trsf rigid;
+                        rigid.SetTransformation(gp_Quaternion(placement.HVectorialPart()),
+                                                gp_Vec(placement.TranslationPart() * scale));
+                        placement = rigid;
+                    }
+                }
+                if (!component(instance.child, child, childScale))
                     return false;
-                if (instance.generalPlacement && !scaledCopy(instance, child))
+                if (instance.generalPlacement && !scaledCopy(instance, child, scale))
                     return false;
                 const TDF_Label reference = mShapes->AddComponent(
-                    label, child, instance.generalPlacement ? TopLoc_Location() : TopLoc_Location(instance.placement));
+                    label, child, instance.generalPlacement ? TopLoc_Location() : TopLoc_Location(placement));
                 std::string instanceName = attributeText(instance, CT_ATTRIB_ORIGINAL_NAME);
                 if (instanceName.empty())
                     instanceName = attributeText(instance, CT_ATTRIB_NAME);
@@ -178,19 +195,19 @@ public:
             }
         }
         TDataStd_Name::Set(label, TCollection_ExtendedString(name.c_str(), true));
-        mLabels.emplace(id, label);
+        mLabels.emplace(std::make_pair(id, scale), label);
         return true;
     }
 
 private:
     // A scale per axis has no place in an XCAF location: the placed shape is
     // copied through the whole matrix into a part of its own.
-    bool scaledCopy(const Object& instance, TDF_Label& child)
+    bool scaledCopy(const Object& instance, TDF_Label& child, double scale)
     {
         const std::array<double, 16>& m = instance.matrix;
         gp_GTrsf general;
-        general.SetVectorialPart(gp_Mat(m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]));
-        general.SetTranslationPart(gp_XYZ(m[12], m[13], m[14]));
+        general.SetVectorialPart(gp_Mat(m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]) * scale);
+        general.SetTranslationPart(gp_XYZ(m[12], m[13], m[14]) * scale);
         BRepBuilderAPI_GTransform transform(XCAFDoc_ShapeTool::GetShape(child), general, true);
         if (!transform.IsDone())
             return false;
@@ -202,7 +219,7 @@ private:
         return true;
     }
 
-    TDF_Label part(const std::vector<CT_OBJECT_ID>& bodies, const std::string& name)
+    TDF_Label part(const std::vector<CT_OBJECT_ID>& bodies, const std::string& name, double scale)
     {
         TopoDS_Compound compound;
         BRep_Builder builder;
@@ -210,7 +227,7 @@ private:
         std::vector<std::pair<TopoDS_Shape, int>> shapes;
         for (CT_OBJECT_ID bodyId : bodies) {
             const Object& body = *mStore.find(bodyId);
-            TopoDS_Shape shape = bodyShape(body);
+            TopoDS_Shape shape = bodyShape(body, scale);
             if (shape.IsNull())
                 continue;
             builder.Add(compound, shape);
@@ -250,7 +267,7 @@ private:
         return label;
     }
 
-    TopoDS_Shape bodyShape(const Object& body)
+    TopoDS_Shape bodyShape(const Object& body, double scale)
     {
         BRepBuilderAPI_Sewing sewing(1e-6);
         int faces = 0;
@@ -266,8 +283,12 @@ private:
             for (int t = 1; t <= triangles->NbTriangles(); ++t) {
                 int a = 0, b = 0, c = 0;
                 triangles->Triangle(t).Get(a, b, c);
-                const gp_Pnt pa = triangles->Node(a).Transformed(trsf), pb = triangles->Node(b).Transformed(trsf),
-                             pc = triangles->Node(c).Transformed(trsf);
+                const auto placed = [&](int node) {
+                    return gp_Pnt(triangles->Node(node).Transformed(trsf).XYZ() * scale);
+                };
+                // A negative scale turns the faces inside out: their corners
+                // are taken the other way round.
+                const gp_Pnt pa = placed(a), pb = placed(scale < 0 ? c : b), pc = placed(scale < 0 ? b : c);
                 if (pa.Distance(pb) < 1e-9 || pb.Distance(pc) < 1e-9 || pc.Distance(pa) < 1e-9)
                     continue;
                 BRepBuilderAPI_MakePolygon polygon(pa, pb, pc, true);
@@ -290,7 +311,7 @@ private:
     Handle(XCAFDoc_ShapeTool) mShapes;
     Handle(XCAFDoc_ColorTool) mColors;
     Handle(XCAFDoc_VisMaterialTool) mMaterials;
-    std::map<CT_OBJECT_ID, TDF_Label> mLabels;
+    std::map<std::pair<CT_OBJECT_ID, double>, TDF_Label> mLabels;
     std::map<int, TDF_Label> mMaterialLabels;
 };
 

@@ -23,6 +23,7 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <filesystem>
+#include <regex>
 
 namespace ox::test {
 
@@ -315,6 +316,71 @@ TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
     }
     EXPECT_TRUE(painted);
     application->Close(document);
+}
+
+// A colour is written with its own digits, not rounded to 1/255: OpenCASCADE
+// reads back what was given, and a STEP file read and written again keeps
+// its numbers.
+TEST_F(CadAdapter, ColoursKeepTheirDigitsThroughStepFiles)
+{
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const unsigned indices[3] = {0, 1, 2};
+    const Wm4::ColorRGB given(0.883f, 0.1234f, 0.5f);
+    const auto write = [&](const Wm4::ColorRGB& colour, const std::string& path) {
+        AdapterId paint = 0, part = 0, placed = 0;
+        EXPECT_TRUE(adapter.defineMaterial(paint, "paint", colour, Wm4::ColorRGB(0, 0, 0), Wm4::ColorRGB(0, 0, 0),
+                                           0, 1));
+        EXPECT_TRUE(adapter.createComponent(root, part, placed, kAdapterIdentity, "Part"));
+        EXPECT_TRUE(adapter.createBody(part, 3, positions, normals, 3, indices, paint));
+        EXPECT_FALSE(adapter.saveFile(path.c_str(), root));
+        adapter.unloadModel();
+    };
+    const std::string first = folder.file("first.stp"), second = folder.file("second.stp");
+    write(given, first);
+
+    Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+    Handle(TDocStd_Document) document;
+    application->NewDocument("MDTV-XCAF", document);
+    STEPCAFControl_Reader reader;
+    reader.SetColorMode(true);
+    ASSERT_EQ(reader.ReadFile(first.c_str()), IFSelect_RetDone);
+    ASSERT_TRUE(reader.Transfer(document));
+    TDF_LabelSequence colours;
+    Handle(XCAFDoc_ColorTool) colourTool = XCAFDoc_DocumentTool::ColorTool(document->Main());
+    colourTool->GetColors(colours);
+    ASSERT_GE(colours.Length(), 1);
+    for (const TDF_Label& label : colours) {
+        Quantity_Color colour;
+        ASSERT_TRUE(colourTool->GetColor(label, colour));
+        double r = 0, g = 0, b = 0;
+        colour.Values(r, g, b, Quantity_TOC_sRGB);
+        EXPECT_NEAR(r, 0.883, 1e-5);
+        EXPECT_NEAR(g, 0.1234, 1e-5);
+        EXPECT_NEAR(b, 0.5, 1e-5);
+    }
+    application->Close(document);
+
+    // Read here and written again, from the colour this viewer shows.
+    AdapterId main = 0;
+    std::string message;
+    ASSERT_EQ(adapter.loadFile(first.c_str(), main, 0, message), 0) << message;
+    Wm4::ColorRGB shown;
+    ASSERT_TRUE(adapter.getIndexedColor(1, shown));
+    EXPECT_NEAR(shown[0], 0.883f, 1e-6f);
+    adapter.unloadModel();
+    ASSERT_TRUE(adapter.createComponent(0, root, rootInstance, kAdapterIdentity, "Root"));
+    write(shown, second);
+    const auto colourLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        const std::regex colour("COLOUR_RGB\\([^;]*;");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), colour); it != std::sregex_iterator(); ++it)
+            lines.push_back(it->str());
+        return lines;
+    };
+    const std::vector<std::string> written = colourLines(oxTestTempDir::read(first));
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(colourLines(oxTestTempDir::read(second)), written);
 }
 
 } // namespace ox::test

@@ -118,9 +118,9 @@ int attributeInteger(const Object& object, CT_ATTRIB_TYPE type)
 
 // Display colours are sRGB, as the STEP file's COLOUR_RGB is: OpenCASCADE
 // keeps linear RGB and writes the sRGB values back.
-Quantity_Color toColor(const std::array<uint8_t, 3>& bytes)
+Quantity_Color toColor(const Colour& colour)
 {
-    return Quantity_Color(bytes[0] / 255.0, bytes[1] / 255.0, bytes[2] / 255.0, Quantity_TOC_sRGB);
+    return Quantity_Color(colour[0], colour[1], colour[2], Quantity_TOC_sRGB);
 }
 
 // Rebuilds components as XCAF labels: shared components once, placed by

@@ -69,6 +69,20 @@ oxLogObject criticalLog()
     return oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr);
 }
 
+// Why the kernel did not write a file, for the log.
+const char* saveErrorText(CT_IO_ERROR error)
+{
+    switch (error) {
+    case IO_ERROR_NOT_INITIALIZED: return "the kernel is not started";
+    case IO_ERROR_NO_MODEL: return "there is no model to write";
+    case IO_ERROR_TRANSFER: return "none of the model's shapes could be translated for the format";
+    case IO_ERROR_WRITE: return "the writer refused the model or the file could not be written";
+    case IO_ERROR_CONFIGURATION: return "no converter was set up for the format";
+    case IO_ERROR_FORMAT: return "the format has no writer";
+    default: return "the kernel failed";
+    }
+}
+
 std::string fieldNameOf(CT_OBJECT_ID node)
 {
     CT_STR name;
@@ -611,7 +625,7 @@ bool oxCoreTechnoImplementation::saveFile(const char* path, Id rootComponent)
     }
     const CT_IO_ERROR error = CT_KERNEL_IO::SaveFile(CT_STR(path), CT_STR(format), 0);
     if (error != IO_OK) {
-        criticalLog() << "CT save fail with error " << error;
+        criticalLog() << "CT save fail with error " << error << ": " << saveErrorText(error);
         return true;
     }
     return false;

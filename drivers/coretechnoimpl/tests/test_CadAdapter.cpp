@@ -181,6 +181,8 @@ TEST_F(CadAdapter, SaveFileChoosesTheFormatByExtension)
         {"open.jt", root, true, "CT SetConvertConfiguration error"},
         {"mesh.obj", root, true, "Unsupported output format obj"},
         {"wrong.ct", part, true, "CT save, wrong main object"},
+        {"missing/folder.stp", root, true,
+         "CT save fail with error 8: the writer refused the model or the file could not be written"},
     };
     for (const Row& row : rows) {
         log.clear();

@@ -173,9 +173,9 @@ TEST_F(FbxExport, FbxRoundTripKeepsMetadataUnitsVisibilityAndSharing)
     EXPECT_EQ(ga[0]->getMaterialState()->GetName(), "paint");
 }
 
-// CAD colours come without names: each still reaches its own faces, in
-// this reader as in assimp, for several geometries of one node as for a
-// geometry of its own.
+// CAD colours come without names, on bodies named as their part: each
+// still reaches its own faces, in this reader as in assimp, for several
+// geometries of one node as for a geometry of its own.
 TEST_F(FbxExport, UnnamedMaterialsKeepTheirOwnColours)
 {
     oxPointer<oxScene> scene = new oxScene;
@@ -194,7 +194,8 @@ TEST_F(FbxExport, UnnamedMaterialsKeepTheirOwnColours)
     for (const auto& c : cases) {
         oxPointer<oxGeometry> geometry =
             new oxGeometry(models[0]->getVertexBuffer(), models[0]->getIndexBuffer(), false, -2);
-        geometry->SetName(c.name);
+        // A CAD part names its bodies as itself.
+        geometry->SetName("part");
         oxPointer<oxMaterialState> material = new oxMaterialState;
         material->setDiffuse(c.colour);
         geometry->setMaterialState(material.get(), true);

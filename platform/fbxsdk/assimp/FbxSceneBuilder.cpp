@@ -235,12 +235,12 @@ bool FbxSceneBuilder::build(FbxStatus& status)
             holder.mName = top->mName;
             holder.mNumMeshes = top->mNumMeshes;
             holder.mMeshes = top->mMeshes;
-            buildNode(holder, root, prefix);
+            buildNode(holder, root, prefix, 0);
             holder.mNumMeshes = 0;
             holder.mMeshes = nullptr;
         }
         for (unsigned i = 0; i < top->mNumChildren; ++i)
-            buildNode(*top->mChildren[i], root, prefix);
+            buildNode(*top->mChildren[i], root, prefix, 0);
     }
     if (mFailed) {
         status.SetCode(FbxStatus::eInsufficientMemory, "mesh too large");
@@ -499,17 +499,35 @@ void FbxSceneBuilder::connectMetadata(FbxNode& node, const std::vector<int64_t>&
     }
 }
 
-void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix)
+void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix,
+                                int64_t parentModel)
 {
     FbxNode* node = FbxNode::Create(&mScene, source.mName.C_Str());
     parent.AddChild(node);
     node->SetLocalTransform(toFbx(source.mTransformation) * prefix);
 
+    // The node's model: the next of its name below the parent's, as assimp
+    // takes them in order; else the models of that name, merged. A node of
+    // assimp's own (a pivot's) passes the parent's on to its children.
     const FbxRecordIndex::Model* model = nullptr;
+    int64_t modelId = parentModel;
     if (mRecords) {
-        const auto found = mRecords->models.find(source.mName.C_Str());
-        if (found != mRecords->models.end())
-            model = &found->second;
+        const auto children = mRecords->childModels.find(parentModel);
+        if (children != mRecords->childModels.end())
+            for (int64_t id : children->second)
+                if (!mUsedModels.count(id) && mRecords->modelNames.at(id) == source.mName.C_Str()) {
+                    mUsedModels.insert(id);
+                    model = &mRecords->modelsById.at(id);
+                    modelId = id;
+                    break;
+                }
+        if (!model) {
+            const auto found = mRecords->models.find(source.mName.C_Str());
+            if (found != mRecords->models.end()) {
+                model = &found->second;
+                modelId = model->id;
+            }
+        }
     }
     if (model) {
         if (model->show)
@@ -615,7 +633,7 @@ void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const Fbx
 
     const FbxAMatrix identity;
     for (unsigned i = 0; i < source.mNumChildren; ++i)
-        buildNode(*source.mChildren[i], *node, identity);
+        buildNode(*source.mChildren[i], *node, identity, modelId);
 }
 
 FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, const std::vector<int>& slots,

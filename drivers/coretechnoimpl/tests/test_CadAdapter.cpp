@@ -257,8 +257,9 @@ TEST_F(CadAdapter, PlacementScaledPerAxisIsKeptAndWritten)
 }
 
 // STEP places by rigid motions only: a uniform scale (a Collada file's
-// 0.01, a mirror's -1) goes into the placed geometry, and OpenCASCADE reads
-// the file back with every point where the model had it.
+// 0.01, a mirror's -1) or a scale per axis goes into the placed geometry,
+// and OpenCASCADE reads the file back with every point where the model had
+// it, and no shape beside the model.
 TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
 {
     const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
@@ -279,6 +280,11 @@ TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
     ASSERT_TRUE(adapter.createBody(body, 3, large, normals, 3, indices, paint));
     ASSERT_TRUE(adapter.createComponent(root, mirrored, mirroredInstance, mirror, "Mirrored"));
     ASSERT_TRUE(adapter.createBody(mirrored, 3, positions, normals, 3, indices, 0));
+    // A scale per axis, the same way: nothing of it is left aside.
+    const double stretched[16] = {0, 1, 0, 0, -2, 0, 0, 0, 0, 0, 3, 0, 5, 6, -20, 1};
+    AdapterId stretch = 0, stretchInstance = 0;
+    ASSERT_TRUE(adapter.createComponent(root, stretch, stretchInstance, stretched, "Stretched"));
+    ASSERT_TRUE(adapter.createBody(stretch, 3, positions, normals, 3, indices, paint));
 
     const std::string path = folder.file("scaled.stp");
     ASSERT_FALSE(adapter.saveFile(path.c_str(), root));
@@ -298,7 +304,9 @@ TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
     for (TopExp_Explorer vertex(XCAFDoc_ShapeTool::GetShape(free.Value(1)), TopAbs_VERTEX); vertex.More();
          vertex.Next())
         points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertex.Current())));
-    const gp_Pnt expected[] = {{5, 7, 7}, {5, 8, 7}, {4, 7, 7}, {0, 0, -10}, {-2, 0, -10}, {0, -2, -10}};
+    const gp_Pnt expected[] = {{5, 7, 7},   {5, 8, 7},    {4, 7, 7},     {0, 0, -10},
+                               {-2, 0, -10}, {0, -2, -10}, {5, 6, -20},  {5, 7, -20},
+                               {3, 6, -20}};
     for (const gp_Pnt& p : expected)
         EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](const gp_Pnt& q) { return q.Distance(p) < 1e-6; }))
             << p.X() << " " << p.Y() << " " << p.Z();

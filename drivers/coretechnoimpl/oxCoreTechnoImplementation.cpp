@@ -69,6 +69,20 @@ oxLogObject criticalLog()
     return oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr);
 }
 
+// Why the kernel did not write a file, for the log.
+const char* saveErrorText(CT_IO_ERROR error)
+{
+    switch (error) {
+    case IO_ERROR_NOT_INITIALIZED: return "the kernel is not started";
+    case IO_ERROR_NO_MODEL: return "there is no model to write";
+    case IO_ERROR_TRANSFER: return "none of the model's shapes could be translated for the format";
+    case IO_ERROR_WRITE: return "the writer refused the model or the file could not be written";
+    case IO_ERROR_CONFIGURATION: return "no converter was set up for the format";
+    case IO_ERROR_FORMAT: return "the format has no writer";
+    default: return "the kernel failed";
+    }
+}
+
 std::string fieldNameOf(CT_OBJECT_ID node)
 {
     CT_STR name;
@@ -150,12 +164,6 @@ std::string removeMarkup(const std::string& text)
         }
     }
     return out;
-}
-
-uint8_t toByte(float channel)
-{
-    const float scaled = channel * 255.0f;
-    return scaled <= 0 ? 0 : scaled >= 255 ? 255 : uint8_t(scaled);
 }
 
 } // namespace
@@ -505,15 +513,13 @@ bool oxCoreTechnoImplementation::getMaterialParameters(int materialId, Wm4::Colo
                                                        float& third, int& extra)
 {
     CT_STR name;
-    uint8_t c1[3], c2[3], c3[3];
+    float c1[3], c2[3], c3[3];
     float f1 = 0, f2 = 0, f3 = 0;
     if (CT_MATERIAL_IO::AskParameters(materialId, name, c1, c2, c3, f1, f2, f3, extra) != IO_OK)
         return false;
-    for (int i = 0; i < 3; ++i) {
-        diffuse[i] = float(c1[i]) / 255.0f;
-        ambient[i] = float(c2[i]) / 255.0f;
-        specular[i] = float(c3[i]) / 255.0f;
-    }
+    diffuse = Wm4::ColorRGB(c1[0], c1[1], c1[2]);
+    ambient = Wm4::ColorRGB(c2[0], c2[1], c2[2]);
+    specular = Wm4::ColorRGB(c3[0], c3[1], c3[2]);
     shininess = f1 * 128.0f;
     alpha = 1.0f - f2;
     third = f3;
@@ -522,11 +528,10 @@ bool oxCoreTechnoImplementation::getMaterialParameters(int materialId, Wm4::Colo
 
 bool oxCoreTechnoImplementation::getIndexedColor(int colorId, Wm4::ColorRGB& rgb)
 {
-    uint8_t bytes[3];
-    if (CT_MATERIAL_IO::AskIndexedColor(colorId, bytes) != IO_OK)
+    float values[3];
+    if (CT_MATERIAL_IO::AskIndexedColor(colorId, values) != IO_OK)
         return false;
-    for (int i = 0; i < 3; ++i)
-        rgb[i] = float(bytes[i]) / 255.0f;
+    rgb = Wm4::ColorRGB(values[0], values[1], values[2]);
     return true;
 }
 
@@ -620,7 +625,7 @@ bool oxCoreTechnoImplementation::saveFile(const char* path, Id rootComponent)
     }
     const CT_IO_ERROR error = CT_KERNEL_IO::SaveFile(CT_STR(path), CT_STR(format), 0);
     if (error != IO_OK) {
-        criticalLog() << "CT save fail with error " << error;
+        criticalLog() << "CT save fail with error " << error << ": " << saveErrorText(error);
         return true;
     }
     return false;
@@ -891,9 +896,11 @@ bool oxCoreTechnoImplementation::defineMaterial(Id& materialId, const char* name
                                                 const Wm4::ColorRGB& ambient, const Wm4::ColorRGB& specular,
                                                 float shininess, float alpha)
 {
-    uint8_t d[3], a[3], s[3];
+    // The colours as shown, not rounded to bytes: a colour read from a STEP
+    // file is written back with its own digits.
+    float d[3], a[3], s[3];
     for (int i = 0; i < 3; ++i)
-        d[i] = toByte(diffuse[i]), a[i] = toByte(ambient[i]), s[i] = toByte(specular[i]);
+        d[i] = diffuse[i], a[i] = ambient[i], s[i] = specular[i];
     CT_OBJECT_ID id = 0;
     const CT_IO_ERROR error =
         CT_MATERIAL_IO::DefineNewMaterial(id, CT_STR(name), d, a, s, shininess / 128.0f, 1.0f - alpha, 0.0f);

@@ -68,11 +68,16 @@ bool GltfMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects,
     collected.sortAndUnique();
     collected.writeMaterials(model);
     std::string error;
-    if (!collected.writeBuffers(model, error) || !collected.writeMeshes(model) || !collected.writeNodes(model) ||
+    if (!collected.writeBuffers(model, error) || !collected.writeMeshes(model) || !collected.writeNodes(model, root) ||
         !collected.writeScene(model, root)) {
         addErrorMessage(0, 0, error);
         return false;
     }
+
+    // tinygltf puts only the first buffer in the binary chunk and the others
+    // in data URIs, which GLB readers do not all take.
+    if (binary)
+        GltfMeshDriverSavePrivate::mergeBuffers(model);
 
     ooxstream stream(&device);
     tinygltf::TinyGLTF writer;

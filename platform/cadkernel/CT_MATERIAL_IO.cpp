@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-CT_IO_ERROR CT_MATERIAL_IO::AskParameters(int material, CT_STR& name, uint8_t diffuse[3], uint8_t ambient[3],
-                                          uint8_t specular[3], float& shininess, float& transparency,
+CT_IO_ERROR CT_MATERIAL_IO::AskParameters(int material, CT_STR& name, float diffuse[3], float ambient[3],
+                                          float specular[3], float& shininess, float& transparency,
                                           float& reflectivity, int& texture)
 {
     cadkernel::Store& store = cadkernel::Store::Instance();
@@ -23,7 +23,23 @@ CT_IO_ERROR CT_MATERIAL_IO::AskParameters(int material, CT_STR& name, uint8_t di
     return IO_OK;
 }
 
-CT_IO_ERROR CT_MATERIAL_IO::AskIndexedColor(int index, uint8_t rgb[3])
+CT_IO_ERROR CT_MATERIAL_IO::AskParameters(int material, CT_STR& name, uint8_t diffuse[3], uint8_t ambient[3],
+                                          uint8_t specular[3], float& shininess, float& transparency,
+                                          float& reflectivity, int& texture)
+{
+    float d[3], a[3], s[3];
+    const CT_IO_ERROR error = AskParameters(material, name, d, a, s, shininess, transparency, reflectivity, texture);
+    if (error != IO_OK)
+        return error;
+    const auto copy = [](const float* from, uint8_t* to) {
+        const auto bytes = cadkernel::ToBytes({from[0], from[1], from[2]});
+        std::copy(bytes.begin(), bytes.end(), to);
+    };
+    copy(d, diffuse), copy(a, ambient), copy(s, specular);
+    return IO_OK;
+}
+
+CT_IO_ERROR CT_MATERIAL_IO::AskIndexedColor(int index, float rgb[3])
 {
     cadkernel::Store& store = cadkernel::Store::Instance();
     if (!store.loaded || index <= 0 || std::size_t(index) > store.colors.size())
@@ -33,8 +49,19 @@ CT_IO_ERROR CT_MATERIAL_IO::AskIndexedColor(int index, uint8_t rgb[3])
     return IO_OK;
 }
 
-CT_IO_ERROR CT_MATERIAL_IO::DefineNewMaterial(CT_OBJECT_ID& material, const CT_STR& name, const uint8_t diffuse[3],
-                                              const uint8_t ambient[3], const uint8_t specular[3], float shininess,
+CT_IO_ERROR CT_MATERIAL_IO::AskIndexedColor(int index, uint8_t rgb[3])
+{
+    float values[3];
+    const CT_IO_ERROR error = AskIndexedColor(index, values);
+    if (error != IO_OK)
+        return error;
+    const auto bytes = cadkernel::ToBytes({values[0], values[1], values[2]});
+    std::copy(bytes.begin(), bytes.end(), rgb);
+    return IO_OK;
+}
+
+CT_IO_ERROR CT_MATERIAL_IO::DefineNewMaterial(CT_OBJECT_ID& material, const CT_STR& name, const float diffuse[3],
+                                              const float ambient[3], const float specular[3], float shininess,
                                               float transparency, float)
 {
     cadkernel::Store& store = cadkernel::Store::Instance();
@@ -49,4 +76,13 @@ CT_IO_ERROR CT_MATERIAL_IO::DefineNewMaterial(CT_OBJECT_ID& material, const CT_S
     store.materials.push_back(m);
     material = store.materials.size();
     return IO_OK;
+}
+
+CT_IO_ERROR CT_MATERIAL_IO::DefineNewMaterial(CT_OBJECT_ID& material, const CT_STR& name, const uint8_t diffuse[3],
+                                              const uint8_t ambient[3], const uint8_t specular[3], float shininess,
+                                              float transparency, float reflectivity)
+{
+    const cadkernel::Colour d = cadkernel::FromBytes(diffuse), a = cadkernel::FromBytes(ambient),
+                            s = cadkernel::FromBytes(specular);
+    return DefineNewMaterial(material, name, d.data(), a.data(), s.data(), shininess, transparency, reflectivity);
 }

@@ -44,14 +44,22 @@ void FbxRecordIndex::build(const FbxRecordFile& file)
             const std::string name = objectNameOf(object.values[1]);
             const FbxRecord* p70 = object.child("Properties70");
             if (object.name == "Model") {
+                Model& own = modelsById[id];
+                own.id = id;
+                own.type = object.values.size() > 2 ? object.values[2].bytes : std::string();
+                if (const FbxRecord* p = findP(p70, "Show"))
+                    own.show = p->values[4].asInteger() != 0;
+                if (const FbxRecord* p = findP(p70, "Visibility"))
+                    own.visibility = p->values[4].asReal();
                 Model& model = models[name];
                 model.id = id;
-                model.type = object.values.size() > 2 ? object.values[2].bytes : std::string();
-                if (const FbxRecord* p = findP(p70, "Show"))
-                    model.show = p->values[4].asInteger() != 0;
-                if (const FbxRecord* p = findP(p70, "Visibility"))
-                    model.visibility = p->values[4].asReal();
+                model.type = own.type;
+                if (own.show)
+                    model.show = own.show;
+                if (own.visibility)
+                    model.visibility = own.visibility;
                 modelOfId[id] = name;
+                modelNames[id] = name;
             } else if (object.name == "Material") {
                 materialNames[id] = name;
                 materialRecords[id] = &object;
@@ -113,16 +121,22 @@ void FbxRecordIndex::build(const FbxRecordFile& file)
                 rootMetadata.push_back(source);
                 continue;
             }
+            if (modelOfId.count(source) && (destination == 0 || modelOfId.count(destination)))
+                childModels[destination].push_back(source);
             const auto model = modelOfId.find(destination);
             if (model == modelOfId.end())
                 continue;
             Model& m = models[model->second];
-            if (materialNames.count(source))
+            Model& own = modelsById[destination];
+            if (materialNames.count(source)) {
                 m.materials.push_back(source);
-            else if (geometries.count(source))
-                m.geometry = source;
-            else if (metadata.count(source))
+                own.materials.push_back(source);
+            } else if (geometries.count(source)) {
+                m.geometry = own.geometry = source;
+            } else if (metadata.count(source)) {
                 m.metadata.push_back(source);
+                own.metadata.push_back(source);
+            }
         }
     }
 }

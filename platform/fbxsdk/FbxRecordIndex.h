@@ -35,7 +35,14 @@ struct OX_FBXSDK_API FbxRecordIndex {
         const FbxRecord* properties = nullptr;
     };
 
+    // Models by name; models of one name (CAD parts name all their bodies
+    // alike) are merged here, and told apart by modelsById and childModels.
     std::map<std::string, Model> models;
+    std::map<int64_t, Model> modelsById;
+    std::map<int64_t, std::string> modelNames;
+    // The models below each model (0: the scene's root), in the order of
+    // the file's connections, which is the order of assimp's child nodes.
+    std::map<int64_t, std::vector<int64_t>> childModels;
     std::map<int64_t, std::string> materialNames;
     std::map<int64_t, const FbxRecord*> materialRecords;
     // Material slots of a geometry in the order assimp splits it: each slot

@@ -50,14 +50,18 @@ protected:
                                                              aiProcess_JoinIdenticalVertices);
         if (!read)
             return out;
+        // glTF is +Y up: the viewer's y is the file's -z there.
+        const bool yUp = QString::fromStdString(file).endsWith(QLatin1String(".gltf")) ||
+                         QString::fromStdString(file).endsWith(QLatin1String(".glb"));
         for (unsigned m = 0; m < read->mNumMeshes; ++m) {
             const aiMesh* mesh = read->mMeshes[m];
             out.triangles += mesh->mNumFaces;
             for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+                const float y = yUp ? -mesh->mVertices[v].z : mesh->mVertices[v].y;
                 out.minX = std::min(out.minX, mesh->mVertices[v].x);
                 out.maxX = std::max(out.maxX, mesh->mVertices[v].x);
-                out.minY = std::min(out.minY, mesh->mVertices[v].y);
-                out.maxY = std::max(out.maxY, mesh->mVertices[v].y);
+                out.minY = std::min(out.minY, y);
+                out.maxY = std::max(out.maxY, y);
             }
         }
         aiReleaseImport(read);

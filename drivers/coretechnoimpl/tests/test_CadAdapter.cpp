@@ -10,7 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <BRep_Tool.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+
 #include <filesystem>
+#include <regex>
 
 namespace ox::test {
 
@@ -168,6 +181,8 @@ TEST_F(CadAdapter, SaveFileChoosesTheFormatByExtension)
         {"open.jt", root, true, "CT SetConvertConfiguration error"},
         {"mesh.obj", root, true, "Unsupported output format obj"},
         {"wrong.ct", part, true, "CT save, wrong main object"},
+        {"missing/folder.stp", root, true,
+         "CT save fail with error 8: the writer refused the model or the file could not be written"},
     };
     for (const Row& row : rows) {
         log.clear();
@@ -239,6 +254,143 @@ TEST_F(CadAdapter, PlacementScaledPerAxisIsKeptAndWritten)
     AdapterId unused = 0, unusedInstance = 0;
     EXPECT_FALSE(adapter.createComponent(root, unused, unusedInstance, flat, "Flat"));
     EXPECT_FALSE(adapter.saveFile(folder.file("stretched.stp").c_str(), root));
+}
+
+// STEP places by rigid motions only: a uniform scale (a Collada file's
+// 0.01, a mirror's -1) or a scale per axis goes into the placed geometry,
+// and OpenCASCADE reads the file back with every point where the model had
+// it, and no shape beside the model.
+TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
+{
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float large[9] = {0, 0, 0, 100, 0, 0, 0, 100, 0};
+    const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const unsigned indices[3] = {0, 1, 2};
+    AdapterId paint = 0;
+    ASSERT_TRUE(adapter.defineMaterial(paint, "", Wm4::ColorRGB(0.2f, 0.4f, 0.6f), Wm4::ColorRGB(0, 0, 0),
+                                       Wm4::ColorRGB(0, 0, 0), 0, 1));
+    // A hundredth, turned a quarter about Z and moved, over an assembly
+    // whose part sits 100 along X.
+    const double hundredth[16] = {0, 0.01, 0, 0, -0.01, 0, 0, 0, 0, 0, 0.01, 0, 5, 6, 7, 1};
+    const double along[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1};
+    const double mirror[16] = {-2, 0, 0, 0, 0, -2, 0, 0, 0, 0, -2, 0, 0, 0, -10, 1};
+    AdapterId board = 0, boardInstance = 0, body = 0, bodyInstance = 0, mirrored = 0, mirroredInstance = 0;
+    ASSERT_TRUE(adapter.createComponent(root, board, boardInstance, hundredth, "Board"));
+    ASSERT_TRUE(adapter.createComponent(board, body, bodyInstance, along, "Body"));
+    ASSERT_TRUE(adapter.createBody(body, 3, large, normals, 3, indices, paint));
+    ASSERT_TRUE(adapter.createComponent(root, mirrored, mirroredInstance, mirror, "Mirrored"));
+    ASSERT_TRUE(adapter.createBody(mirrored, 3, positions, normals, 3, indices, 0));
+    // A scale per axis, the same way: nothing of it is left aside.
+    const double stretched[16] = {0, 1, 0, 0, -2, 0, 0, 0, 0, 0, 3, 0, 5, 6, -20, 1};
+    AdapterId stretch = 0, stretchInstance = 0;
+    ASSERT_TRUE(adapter.createComponent(root, stretch, stretchInstance, stretched, "Stretched"));
+    ASSERT_TRUE(adapter.createBody(stretch, 3, positions, normals, 3, indices, paint));
+
+    const std::string path = folder.file("scaled.stp");
+    ASSERT_FALSE(adapter.saveFile(path.c_str(), root));
+
+    Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+    Handle(TDocStd_Document) document;
+    application->NewDocument("MDTV-XCAF", document);
+    STEPCAFControl_Reader reader;
+    reader.SetColorMode(true);
+    ASSERT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
+    ASSERT_TRUE(reader.Transfer(document));
+    Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    TDF_LabelSequence free;
+    shapes->GetFreeShapes(free);
+    ASSERT_EQ(free.Length(), 1);
+    std::vector<gp_Pnt> points;
+    for (TopExp_Explorer vertex(XCAFDoc_ShapeTool::GetShape(free.Value(1)), TopAbs_VERTEX); vertex.More();
+         vertex.Next())
+        points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertex.Current())));
+    const gp_Pnt expected[] = {{5, 7, 7},   {5, 8, 7},    {4, 7, 7},     {0, 0, -10},
+                               {-2, 0, -10}, {0, -2, -10}, {5, 6, -20},  {5, 7, -20},
+                               {3, 6, -20}};
+    for (const gp_Pnt& p : expected)
+        EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](const gp_Pnt& q) { return q.Distance(p) < 1e-6; }))
+            << p.X() << " " << p.Y() << " " << p.Z();
+    for (const gp_Pnt& q : points)
+        EXPECT_TRUE(std::any_of(std::begin(expected), std::end(expected),
+                                [&](const gp_Pnt& p) { return q.Distance(p) < 1e-6; }))
+            << q.X() << " " << q.Y() << " " << q.Z();
+    TDF_LabelSequence colours;
+    XCAFDoc_DocumentTool::ColorTool(document->Main())->GetColors(colours);
+    bool painted = false;
+    for (const TDF_Label& label : colours) {
+        Quantity_Color colour;
+        double r = 0, g = 0, b = 0;
+        if (XCAFDoc_DocumentTool::ColorTool(document->Main())->GetColor(label, colour))
+            colour.Values(r, g, b, Quantity_TOC_sRGB);
+        painted = painted || (std::abs(r - 0.2) < 0.01 && std::abs(g - 0.4) < 0.01 && std::abs(b - 0.6) < 0.01);
+    }
+    EXPECT_TRUE(painted);
+    application->Close(document);
+}
+
+// A colour is written with its own digits, not rounded to 1/255: OpenCASCADE
+// reads back what was given, and a STEP file read and written again keeps
+// its numbers.
+TEST_F(CadAdapter, ColoursKeepTheirDigitsThroughStepFiles)
+{
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const unsigned indices[3] = {0, 1, 2};
+    const Wm4::ColorRGB given(0.883f, 0.1234f, 0.5f);
+    const auto write = [&](const Wm4::ColorRGB& colour, const std::string& path) {
+        AdapterId paint = 0, part = 0, placed = 0;
+        EXPECT_TRUE(adapter.defineMaterial(paint, "paint", colour, Wm4::ColorRGB(0, 0, 0), Wm4::ColorRGB(0, 0, 0),
+                                           0, 1));
+        EXPECT_TRUE(adapter.createComponent(root, part, placed, kAdapterIdentity, "Part"));
+        EXPECT_TRUE(adapter.createBody(part, 3, positions, normals, 3, indices, paint));
+        EXPECT_FALSE(adapter.saveFile(path.c_str(), root));
+        adapter.unloadModel();
+    };
+    const std::string first = folder.file("first.stp"), second = folder.file("second.stp");
+    write(given, first);
+
+    Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+    Handle(TDocStd_Document) document;
+    application->NewDocument("MDTV-XCAF", document);
+    STEPCAFControl_Reader reader;
+    reader.SetColorMode(true);
+    ASSERT_EQ(reader.ReadFile(first.c_str()), IFSelect_RetDone);
+    ASSERT_TRUE(reader.Transfer(document));
+    TDF_LabelSequence colours;
+    Handle(XCAFDoc_ColorTool) colourTool = XCAFDoc_DocumentTool::ColorTool(document->Main());
+    colourTool->GetColors(colours);
+    ASSERT_GE(colours.Length(), 1);
+    for (const TDF_Label& label : colours) {
+        Quantity_Color colour;
+        ASSERT_TRUE(colourTool->GetColor(label, colour));
+        double r = 0, g = 0, b = 0;
+        colour.Values(r, g, b, Quantity_TOC_sRGB);
+        EXPECT_NEAR(r, 0.883, 1e-5);
+        EXPECT_NEAR(g, 0.1234, 1e-5);
+        EXPECT_NEAR(b, 0.5, 1e-5);
+    }
+    application->Close(document);
+
+    // Read here and written again, from the colour this viewer shows.
+    AdapterId main = 0;
+    std::string message;
+    ASSERT_EQ(adapter.loadFile(first.c_str(), main, 0, message), 0) << message;
+    Wm4::ColorRGB shown;
+    ASSERT_TRUE(adapter.getIndexedColor(1, shown));
+    EXPECT_NEAR(shown[0], 0.883f, 1e-6f);
+    adapter.unloadModel();
+    ASSERT_TRUE(adapter.createComponent(0, root, rootInstance, kAdapterIdentity, "Root"));
+    write(shown, second);
+    const auto colourLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        const std::regex colour("COLOUR_RGB\\([^;]*;");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), colour); it != std::sregex_iterator(); ++it)
+            lines.push_back(it->str());
+        return lines;
+    };
+    const std::vector<std::string> written = colourLines(oxTestTempDir::read(first));
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(colourLines(oxTestTempDir::read(second)), written);
 }
 
 } // namespace ox::test

@@ -173,6 +173,72 @@ TEST_F(FbxExport, FbxRoundTripKeepsMetadataUnitsVisibilityAndSharing)
     EXPECT_EQ(ga[0]->getMaterialState()->GetName(), "paint");
 }
 
+// CAD colours come without names, on bodies named as their part: each
+// still reaches its own faces, in this reader as in assimp, for several
+// geometries of one node as for a geometry of its own.
+TEST_F(FbxExport, UnnamedMaterialsKeepTheirOwnColours)
+{
+    oxPointer<oxScene> scene = new oxScene;
+    scene->SetName("resistor");
+    const std::vector<oxGeometry*> models = geometriesBelow(root.get());
+    oxPointer<oxNode> part = new oxNode;
+    part->SetName("part");
+    scene->attachChild(part.get());
+    const struct {
+        const char* name;
+        Wm4::ColorRGB colour;
+        bool inPart;
+    } cases[] = {{"body", {0.82f, 0.7f, 0.55f}, true},
+                 {"leads", {0.6f, 0.6f, 0.62f}, true},
+                 {"pin", {0.1f, 0.1f, 0.1f}, false}};
+    for (const auto& c : cases) {
+        oxPointer<oxGeometry> geometry =
+            new oxGeometry(models[0]->getVertexBuffer(), models[0]->getIndexBuffer(), false, -2);
+        // A CAD part names its bodies as itself.
+        geometry->SetName("part");
+        oxPointer<oxMaterialState> material = new oxMaterialState;
+        material->setDiffuse(c.colour);
+        geometry->setMaterialState(material.get(), true);
+        if (c.inPart)
+            part->attachChild(geometry.get());
+        else
+            scene->attachChild(geometry.get());
+    }
+    const std::string path = dir.file("colours.fbx");
+    ASSERT_TRUE(save(scene.get(), path));
+
+    const auto near = [](float r, float g, float b, const Wm4::ColorRGB& colour) {
+        return std::fabs(r - colour[0]) < 1e-3f && std::fabs(g - colour[1]) < 1e-3f &&
+               std::fabs(b - colour[2]) < 1e-3f;
+    };
+    Assimp::Importer importer;
+    const aiScene* read = importer.ReadFile(path, 0);
+    ASSERT_TRUE(read);
+    for (const auto& c : cases) {
+        bool found = false;
+        for (unsigned m = 0; m < read->mNumMeshes; ++m) {
+            aiColor3D diffuse;
+            read->mMaterials[read->mMeshes[m]->mMaterialIndex]->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+            found = found || near(diffuse.r, diffuse.g, diffuse.b, c.colour);
+        }
+        EXPECT_TRUE(found) << "assimp, case " << c.name;
+    }
+
+    oxPointer<oxSpatial> back = load(path);
+    ASSERT_TRUE(back);
+    std::vector<Wm4::ColorRGB> colours;
+    for (const oxGeometry* geometry : geometriesBelow(back.get()))
+        if (const oxMaterialState* material = geometry->getMaterialState())
+            colours.push_back(material->getDiffuse());
+    for (const auto& c : cases) {
+        const auto found = std::find_if(colours.begin(), colours.end(), [&](const Wm4::ColorRGB& colour) {
+            return near(c.colour[0], c.colour[1], c.colour[2], colour);
+        });
+        EXPECT_NE(found, colours.end()) << "case " << c.name;
+    }
+    EXPECT_EQ(colours.size(), 3u);
+}
+
 // The model's height is its Z: a Collada file says Z up and keeps it there,
 // so that another reader turns it upright and this one reads it back where
 // it was, as from an FBX file.

@@ -22,6 +22,19 @@ namespace {
 
 constexpr int kVertexBytes = 24; // three position floats, three normal floats
 
+// glTF's roughness for a Phong exponent, as a GGX lobe of the same width
+// (alpha squared = 2 / (n + 2), roughness = the square root of alpha); no
+// highlight at all is fully rough.
+double roughnessOf(const oxMaterialState& state)
+{
+    const Wm4::ColorRGB& specular = state.getSpecular();
+    const float level = state.getSpecularLevel() * (specular[0] + specular[1] + specular[2]) / 3.0f;
+    const double exponent = state.getShininess();
+    if (!(level > 0.0f) || !(exponent > 0.0) || !std::isfinite(exponent))
+        return 1.0;
+    return std::clamp(std::pow(2.0 / (exponent + 2.0), 0.25), 0.0, 1.0);
+}
+
 bool hasBuffers(const oxTriMesh* mesh)
 {
     return mesh->getVertexBuffer() && mesh->getIndexBuffer() && mesh->getVertexBuffer()->GetVertexQuantity() > 0 &&
@@ -101,6 +114,10 @@ void GltfMeshDriverSavePrivate::writeMaterials(tinygltf::Model& model) const
         material.doubleSided = true;
         const Wm4::ColorRGB& diffuse = state->getDiffuse();
         material.pbrMetallicRoughness.baseColorFactor = {diffuse[0], diffuse[1], diffuse[2], 1.0};
+        // glTF's default is bare metal, which every other viewer draws dark:
+        // this viewer's materials are painted, dielectric surfaces.
+        material.pbrMetallicRoughness.metallicFactor = 0.0;
+        material.pbrMetallicRoughness.roughnessFactor = roughnessOf(*state);
         model.materials.push_back(std::move(material));
     }
 }
@@ -274,15 +291,25 @@ bool GltfMeshDriverSavePrivate::writeMeshes(tinygltf::Model& model)
     return true;
 }
 
-bool GltfMeshDriverSavePrivate::writeNodes(tinygltf::Model& model) const
+bool GltfMeshDriverSavePrivate::writeNodes(tinygltf::Model& model, const oxSpatial* root) const
 {
+    // (x, y, z) up Z is (x, z, -y) up Y; the rows of the turn are exact,
+    // so the turned placement loses no bits.
+    oxGenericTransformation<float> turn;
+    turn.SetRotate(Wm4::Matrix3<float>(1, 0, 0, 0, 0, 1, 0, -1, 0));
     model.nodes.resize(mNodes.size());
     for (size_t i = 0; i < mNodes.size(); ++i) {
         const oxSpatial* spatial = mNodes[i];
         tinygltf::Node& node = model.nodes[i];
         node.name = spatial->GetName();
         node.mesh = -1;
-        writeNodeTransform(spatial->getLocalTransform(), node);
+        if (spatial == root) {
+            oxGenericTransformation<float> turned;
+            turned.Product(turn, spatial->getLocalTransform());
+            writeNodeTransform(turned, node);
+        } else {
+            writeNodeTransform(spatial->getLocalTransform(), node);
+        }
         const auto takeMesh = [&node](int meshIndex) {
             if (node.mesh != -1 && node.mesh != meshIndex)
                 return false;
@@ -330,6 +357,30 @@ bool GltfMeshDriverSavePrivate::writeScene(tinygltf::Model& model, const oxSpati
     model.scenes.push_back(std::move(scene));
     model.defaultScene = 0;
     return true;
+}
+
+void GltfMeshDriverSavePrivate::mergeBuffers(tinygltf::Model& model)
+{
+    if (model.buffers.size() < 2)
+        return;
+    std::vector<size_t> offsets;
+    size_t total = 0;
+    for (const tinygltf::Buffer& buffer : model.buffers) {
+        total = (total + 3) / 4 * 4; // views of floats start on four bytes
+        offsets.push_back(total);
+        total += buffer.data.size();
+    }
+    tinygltf::Buffer merged;
+    merged.data.resize(total);
+    for (size_t b = 0; b < model.buffers.size(); ++b)
+        std::copy(model.buffers[b].data.begin(), model.buffers[b].data.end(), merged.data.begin() + long(offsets[b]));
+    for (tinygltf::BufferView& view : model.bufferViews) {
+        if (view.buffer < 0 || size_t(view.buffer) >= offsets.size())
+            continue;
+        view.byteOffset += offsets[size_t(view.buffer)];
+        view.buffer = 0;
+    }
+    model.buffers.assign(1, std::move(merged));
 }
 
 void GltfMeshDriverSavePrivate::writeNodeTransform(const oxGenericTransformation<float>& transform,

@@ -41,9 +41,14 @@ public:
     // false with error filled when a buffer cannot be read or written.
     [[nodiscard]] bool writeBuffers(tinygltf::Model& model, std::string& error) const;
     [[nodiscard]] bool writeMeshes(tinygltf::Model& model);
-    [[nodiscard]] bool writeNodes(tinygltf::Model& model) const;
+    // The root's placement is written turned from this viewer's Z up to
+    // glTF's +Y up.
+    [[nodiscard]] bool writeNodes(tinygltf::Model& model, const oxSpatial* root) const;
     [[nodiscard]] bool writeScene(tinygltf::Model& model, const oxSpatial* root) const;
     static void writeNodeTransform(const oxGenericTransformation<float>& transform, tinygltf::Node& node);
+    // The GLB form: every buffer in one, the one its binary chunk holds;
+    // the views are moved to their data's new place.
+    static void mergeBuffers(tinygltf::Model& model);
 
     size_t nodeCount() const { return mNodes.size(); }
 

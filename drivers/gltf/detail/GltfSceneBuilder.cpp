@@ -16,6 +16,7 @@
 #include "scenegraph/states/oxMaterialState.h"
 #include "system/oxLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -679,11 +680,25 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
     oxPointer<oxNode> node = new oxNode;
     node->SetName(source.name);
 
+    // glTF is +Y up, this viewer Z up: the scene's top nodes are turned,
+    // (x, y, z) up Y being (x, -z, y) up Z, in double precision before the
+    // identity tests, so that the turn a writer added comes off exactly.
+    const bool turned = depth == 0;
+    const auto turn = [](double& y, double& z) {
+        const double up = y;
+        y = -z;
+        z = up;
+    };
     oxGenericTransformation<float>& transform = node->editLocalTransform(true);
     if (source.matrix.size() == 16) {
+        double matrix[16];
+        std::copy(source.matrix.begin(), source.matrix.end(), matrix);
+        if (turned)
+            for (int c = 0; c < 4; ++c)
+                turn(matrix[c * 4 + 1], matrix[c * 4 + 2]);
         float values[16];
         for (int i = 0; i < 16; ++i)
-            values[i] = float(source.matrix[size_t(i)]);
+            values[i] = float(matrix[i]);
         // glTF stores columns; false: linear part and translation column as laid out.
         transform.FromHomogeneousMatrix(Wm4::Matrix4<float>(values, false), false);
     } else {
@@ -694,11 +709,16 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
             else if (s[0] != 1.0)
                 transform.SetUniformScale(float(s[0]));
         }
-        if (source.rotation.size() == 4) {
-            const double x = source.rotation[0], y = source.rotation[1], z = source.rotation[2], w = source.rotation[3];
-            const double m[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
-                                 2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
-                                 2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y)};
+        if (source.rotation.size() == 4 || turned) {
+            const bool given = source.rotation.size() == 4;
+            const double x = given ? source.rotation[0] : 0.0, y = given ? source.rotation[1] : 0.0,
+                         z = given ? source.rotation[2] : 0.0, w = given ? source.rotation[3] : 1.0;
+            double m[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
+                           2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
+                           2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y)};
+            if (turned)
+                for (int c = 0; c < 3; ++c)
+                    turn(m[3 + c], m[6 + c]);
             bool identity = true;
             for (int i = 0; i < 9; ++i)
                 identity = identity && std::fabs(m[i] - ((i % 4) == 0 ? 1.0 : 0.0)) < 1e-6;
@@ -710,10 +730,11 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
             }
         }
         if (source.translation.size() == 3) {
-            const Wm4::Vector3<float> t(float(source.translation[0]), float(source.translation[1]),
-                                        float(source.translation[2]));
+            double t[3] = {source.translation[0], source.translation[1], source.translation[2]};
+            if (turned)
+                turn(t[1], t[2]);
             if (t[0] * t[0] + t[1] * t[1] + t[2] * t[2] > 0)
-                transform.SetTranslate(t);
+                transform.SetTranslate(Wm4::Vector3<float>(float(t[0]), float(t[1]), float(t[2])));
         }
     }
 

@@ -50,16 +50,25 @@ void quadIn(GltfDoc& doc, int mode)
     doc.node({{"mesh", doc.mesh(json::array({GltfDoc::primitive(p, i, mode)}))}});
 }
 
-// A node whose transform fields are given.
+// A node whose transform fields are given, below a plain top node (the
+// scene's top nodes are turned up Z).
 void transformed(GltfDoc& doc, json fields)
 {
     const int p = doc.positions(kQuad);
     const int i = doc.indices({0, 1, 2});
     fields["mesh"] = doc.mesh(json::array({GltfDoc::primitive(p, i)}));
-    doc.node(fields);
+    doc.node({{"children", {doc.node(fields, false)}}});
 }
 
 const oxGenericTransformation<float>& transformOf(const oxScene& scene)
+{
+    static const oxGenericTransformation<float> kNone;
+    const oxNode* top = firstNode(scene);
+    const oxNode* node = top && top->getNbChildren() > 0 ? oxStaticCast<oxNode>(top->getChild(0)) : nullptr;
+    return node ? node->getLocalTransform() : kNone;
+}
+
+const oxGenericTransformation<float>& topTransformOf(const oxScene& scene)
 {
     static const oxGenericTransformation<float> kNone;
     const oxNode* node = firstNode(scene);
@@ -216,6 +225,21 @@ std::vector<ConversionCase> conversionCases()
          [](const oxScene& scene) {
              EXPECT_TRUE(near(transformOf(scene).ApplyForward({1, 0, 0}, true), {5, 7, 7}));
          }},
+        {"a top node stands +Y up on Z",
+         [](GltfDoc& doc) { doc.node({{"translation", {1, 2, 3}}}); },
+         [](const oxScene& scene) {
+             EXPECT_TRUE(near(topTransformOf(scene).ApplyForward({0, 1, 0}, false), {0, 0, 1}));
+             EXPECT_TRUE(near(topTransformOf(scene).ApplyForward({0, 0, 1}, false), {0, -1, 0}));
+             EXPECT_TRUE(near(topTransformOf(scene).ApplyForward({0, 0, 0}, true), {1, -3, 2}));
+         }},
+        {"a top matrix is turned as a whole",
+         [](GltfDoc& doc) { doc.node({{"matrix", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}}}); },
+         [](const oxScene& scene) {
+             EXPECT_TRUE(near(topTransformOf(scene).ApplyForward({1, 0, 0}, true), {5, -7, 7}));
+         }},
+        {"the turn a writer added up Y comes off exactly",
+         [](GltfDoc& doc) { doc.node({{"rotation", {-0.70710677, 0, 0, 0.70710677}}}); },
+         [](const oxScene& scene) { EXPECT_TRUE(topTransformOf(scene).IsIdentity()); }},
         {"base colour and a missing material",
          [](GltfDoc& doc) {
              doc.json["materials"] =

@@ -105,6 +105,32 @@ std::vector<std::string> worldTriangles(oxSpatial* root)
     return out;
 }
 
+// The lowest and highest world coordinate along axis of a subtree's vertices.
+std::pair<float, float> worldRange(oxSpatial* root, int axis)
+{
+    root->UpdateGS_Flags();
+    std::vector<const oxGeometry*> geometries;
+    ox::test::collectGeometries(root, geometries);
+    std::pair<float, float> range(1e9f, -1e9f);
+    for (const oxGeometry* g : geometries)
+        for (int v = 0; v < g->getVertexBuffer()->GetVertexQuantity(); ++v) {
+            const float p = g->getWorldTransform().ApplyForward(g->getVertexBuffer()->Position3(v), true)[axis];
+            range = {std::min(range.first, p), std::max(range.second, p)};
+        }
+    return range;
+}
+
+const oxSpatial* findSpatial(const oxSpatial* spatial, const std::string& name)
+{
+    if (!spatial || spatial->GetName() == name)
+        return spatial;
+    if (const auto* node = oxStaticCast<oxNode>(spatial))
+        for (int c = 0; c < node->getNbChildren(); ++c)
+            if (const oxSpatial* found = findSpatial(node->getChild(c), name))
+                return found;
+    return nullptr;
+}
+
 // The Khronos validator's verdict on the files: empty when none has an
 // error, else its report.
 std::string validatorErrors(const std::vector<std::string>& paths)
@@ -238,6 +264,92 @@ TEST_F(GltfWriterTest, TransformsMaterialsAndBounds)
     ASSERT_EQ(count(d, "materials"), 1u);
     EXPECT_EQ(d["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"], json::array({1.0, 0.0, 0.0, 1.0}));
     EXPECT_EQ(d["materials"][0]["doubleSided"], true);
+}
+
+// Painted surfaces, not glTF's default of bare metal; the highlight's width
+// gives the roughness. Read back by tinygltf, as other viewers read them.
+TEST_F(GltfWriterTest, MaterialsAreDielectricWithTheirHighlightsRoughness)
+{
+    const struct {
+        const char* name;
+        float shininess, level;
+        double roughness;
+    } cases[] = {{"matte: no highlight", 0.0f, 0.0f, 1.0},
+                 {"a highlight of no strength", 64.0f, 0.0f, 1.0},
+                 {"a broad highlight", 6.0f, 1.0f, 0.7071068},
+                 {"a narrow highlight", 126.0f, 1.0f, 0.3535534}};
+    oxPointer<oxNode> root = new oxNode;
+    for (const auto& c : cases) {
+        oxPointer<oxMaterialState> material = new oxMaterialState;
+        material->SetName(c.name);
+        material->setDiffuse(Wm4::ColorRGB(0.8f, 0.6f, 0.4f));
+        material->setSpecular(Wm4::ColorRGB(1, 1, 1));
+        material->setShininess(c.shininess);
+        material->setSpecularLevel(c.level);
+        oxPointer<oxGeometry> geometry = square(c.name);
+        geometry->setMaterialState(material.get(), true);
+        (void)root->attachChild(geometry.get());
+    }
+    const Saved saved = save(root.get());
+    ASSERT_TRUE(saved.ok);
+    tinygltf::TinyGLTF loader;
+    tinygltf::Model model;
+    std::string error, warning;
+    ASSERT_TRUE(loader.LoadASCIIFromString(&model, &error, &warning, saved.bytes.data(),
+                                           unsigned(saved.bytes.size()), ""))
+        << error;
+    ASSERT_EQ(model.materials.size(), std::size(cases));
+    for (const auto& c : cases) {
+        const auto found = std::find_if(model.materials.begin(), model.materials.end(),
+                                        [&](const tinygltf::Material& m) { return m.name == c.name; });
+        ASSERT_NE(found, model.materials.end()) << "case " << c.name;
+        EXPECT_EQ(found->pbrMetallicRoughness.metallicFactor, 0.0) << "case " << c.name;
+        EXPECT_NEAR(found->pbrMetallicRoughness.roughnessFactor, c.roughness, 1e-6) << "case " << c.name;
+    }
+}
+
+// A GLB holds its data in its binary chunk, as one buffer without a URI:
+// readers that take only that (F3D) open it.
+TEST_F(GltfWriterTest, GlbDataIsOneBufferInTheBinaryChunk)
+{
+    oxPointer<oxNode> root = new oxNode;
+    oxPointer<oxGeometry> first = square("first");
+    oxPointer<oxIndexBuffer> shortIndices = new oxIndexBuffer(3, oxIndexBuffer::IBT_16);
+    for (int i = 0; i < 3; ++i)
+        shortIndices->GetShortData()[i] = uint16_t(i);
+    oxPointer<oxGeometry> odd = new oxGeometry(first->getVertexBuffer(), shortIndices.get(), false, -2);
+    odd->SetName("odd");
+    odd->editLocalTransform(true).SetTranslate({2, 0, 0});
+    (void)root->attachChild(first.get());
+    (void)root->attachChild(odd.get());
+    (void)root->attachChild(makeGeometry({0, 0, 1, 1, 0, 1, 0, 1, 1}, {0, 1, 2}, "third").get());
+    // The JSON form keeps a buffer each: the same triangles come from both.
+    ASSERT_TRUE(save(root.get(), "one.gltf").ok);
+    const auto text = loadFile(dir.path() + "/one.gltf");
+    ASSERT_TRUE(text.ok && text.scene());
+    const std::vector<std::string> expected = worldTriangles(text.scene());
+    ASSERT_EQ(expected.size(), 4u);
+    const Saved saved = save(root.get(), "one.glb");
+    ASSERT_TRUE(saved.ok);
+    ASSERT_EQ(count(saved.document, "buffers"), 1u);
+    EXPECT_FALSE(saved.document["buffers"][0].contains("uri"));
+    EXPECT_EQ(saved.bytes.find("data:application"), std::string::npos);
+    for (const json& view : saved.document["bufferViews"])
+        EXPECT_EQ(view.value("byteOffset", 0) % 4, 0) << view.dump();
+
+    tinygltf::TinyGLTF loader;
+    tinygltf::Model model;
+    std::string error, warning;
+    ASSERT_TRUE(loader.LoadBinaryFromMemory(&model, &error, &warning,
+                                            reinterpret_cast<const unsigned char*>(saved.bytes.data()),
+                                            unsigned(saved.bytes.size()), ""))
+        << error;
+    ASSERT_EQ(model.buffers.size(), 1u);
+    EXPECT_TRUE(model.buffers[0].uri.empty());
+    const auto loaded = loadFile(dir.path() + "/one.glb");
+    ASSERT_TRUE(loaded.ok && loaded.scene());
+    EXPECT_EQ(worldTriangles(loaded.scene()), expected);
+    EXPECT_EQ(validatorErrors({dir.path() + "/one.glb"}), "");
 
     // Indices (0, 5, 3) have the bounds 0 and 5.
     oxPointer<oxGeometry> wide = makeGeometry({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 2, 0}, {0, 5, 3});
@@ -313,6 +425,8 @@ TEST_F(GltfWriterTest, SavedScenesLoadBackAndAssimpReadsThem)
     (void)root->attachChild(makeGeometry({0, 0, 1, 1, 0, 1, 0, 1, 1}, {0, 1, 2}, "top").get());
     const std::vector<std::string> expected = worldTriangles(root.get());
     ASSERT_EQ(expected.size(), 5u);
+    const auto heights = worldRange(root.get(), 2), depths = worldRange(root.get(), 1);
+    ASSERT_GT(heights.second - heights.first, 1.0f);
 
     std::vector<std::string> written;
     for (const char* name : {"round.gltf", "round.glb"}) {
@@ -323,6 +437,19 @@ TEST_F(GltfWriterTest, SavedScenesLoadBackAndAssimpReadsThem)
         ASSERT_TRUE(loaded.ok) << name;
         ASSERT_TRUE(loaded.scene());
         EXPECT_EQ(worldTriangles(loaded.scene()), expected) << name;
+        // Every placement comes back as it was, the top's too.
+        for (const char* node : {"root", "arm", "turned"}) {
+            const oxSpatial* before = findSpatial(root.get(), node);
+            // Below the scene, which takes the root's name too.
+            const oxSpatial* after = findSpatial(loaded.scene()->getChild(0), node);
+            ASSERT_TRUE(before && after) << name << ", node " << node;
+            for (const Wm4::Vector3<float>& p : {Wm4::Vector3<float>(0, 0, 0), Wm4::Vector3<float>(1, 2, 3)}) {
+                const Wm4::Vector3<float> difference = after->getLocalTransform().ApplyForward(p, true) -
+                                                       before->getLocalTransform().ApplyForward(p, true);
+                EXPECT_LT(difference.Length(), 1e-5f) << name << ", node " << node;
+            }
+        }
+        EXPECT_TRUE(loaded.scene()->getChild(0)->getLocalTransform().IsIdentity()) << name;
 
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFileFromMemory(saved.bytes.data(), saved.bytes.size(),
@@ -337,6 +464,27 @@ TEST_F(GltfWriterTest, SavedScenesLoadBackAndAssimpReadsThem)
         };
         walk(scene->mRootNode);
         EXPECT_EQ(triangles, expected.size()) << name;
+        // glTF is +Y up: the model's heights are assimp's y, its depth -z.
+        aiVector3D low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+        std::function<void(const aiNode*, const aiMatrix4x4&)> bound = [&](const aiNode* node,
+                                                                           const aiMatrix4x4& parent) {
+            const aiMatrix4x4 world = parent * node->mTransformation;
+            for (unsigned m = 0; m < node->mNumMeshes; ++m) {
+                const aiMesh& mesh = *scene->mMeshes[node->mMeshes[m]];
+                for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+                    const aiVector3D p = world * mesh.mVertices[v];
+                    for (unsigned a = 0; a < 3; ++a)
+                        low[a] = std::min(low[a], p[a]), high[a] = std::max(high[a], p[a]);
+                }
+            }
+            for (unsigned c = 0; c < node->mNumChildren; ++c)
+                bound(node->mChildren[c], world);
+        };
+        bound(scene->mRootNode, aiMatrix4x4());
+        EXPECT_NEAR(low.y, heights.first, 1e-4f) << name;
+        EXPECT_NEAR(high.y, heights.second, 1e-4f) << name;
+        EXPECT_NEAR(-high.z, depths.first, 1e-4f) << name;
+        EXPECT_NEAR(-low.z, depths.second, 1e-4f) << name;
     }
 
     // The other writer cases' files too: a root geometry, a 16-bit index

@@ -170,12 +170,13 @@ CT_IO_ERROR WriteCt(const Store& constStore, const std::string& path)
     out.pod(store.unit);
     out.pod(uint8_t(store.hasUnit));
     out.pod(uint32_t(store.colors.size()));
+    // Bytes, as the interface hands colours out.
     for (const auto& color : store.colors)
-        out.pod(color);
+        out.pod(ToBytes(color));
     out.pod(uint32_t(store.materials.size()));
     for (const Material& m : store.materials) {
         out.text(m.name);
-        out.pod(m.diffuse), out.pod(m.ambient), out.pod(m.specular);
+        out.pod(ToBytes(m.diffuse)), out.pod(ToBytes(m.ambient)), out.pod(ToBytes(m.specular));
         out.pod(m.shininess), out.pod(m.transparency);
     }
     out.pod(uint32_t(store.objects.size()));
@@ -241,16 +242,23 @@ CT_IO_ERROR ReadCt(Store& store, const std::string& path)
         return IO_ERROR_READ;
     store.hasUnit = hasUnit != 0;
     store.colors.resize(n);
-    for (auto& color : store.colors)
-        if (!in.pod(color))
+    std::array<uint8_t, 3> bytes[3];
+    for (auto& color : store.colors) {
+        if (!in.pod(bytes[0]))
             return IO_ERROR_READ;
+        color = FromBytes(bytes[0].data());
+    }
     if (!in.count(n, 4 + 9 + 8))
         return IO_ERROR_READ;
     store.materials.resize(n);
-    for (Material& m : store.materials)
-        if (!in.text(m.name) || !in.pod(m.diffuse) || !in.pod(m.ambient) || !in.pod(m.specular) ||
+    for (Material& m : store.materials) {
+        if (!in.text(m.name) || !in.pod(bytes[0]) || !in.pod(bytes[1]) || !in.pod(bytes[2]) ||
             !in.pod(m.shininess) || !in.pod(m.transparency))
             return IO_ERROR_READ;
+        m.diffuse = FromBytes(bytes[0].data());
+        m.ambient = FromBytes(bytes[1].data());
+        m.specular = FromBytes(bytes[2].data());
+    }
     // An object takes well over 100 bytes: the bound only keeps the vector sane.
     if (!in.count(n, 100))
         return IO_ERROR_READ;

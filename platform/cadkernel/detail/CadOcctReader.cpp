@@ -36,12 +36,12 @@ namespace {
 
 // The file's own numbers: OpenCASCADE keeps colours as linear RGB, and a
 // STEP COLOUR_RGB, like every display colour, is sRGB.
-std::array<uint8_t, 3> toBytes(const Quantity_Color& color)
+Colour toColour(const Quantity_Color& color)
 {
-    auto byte = [](double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    auto value = [](double v) { return float(std::clamp(v, 0.0, 1.0)); };
     double red = 0, green = 0, blue = 0;
     color.Values(red, green, blue, Quantity_TOC_sRGB);
-    return {byte(red), byte(green), byte(blue)};
+    return {value(red), value(green), value(blue)};
 }
 
 void addString(Object& object, CT_ATTRIB_TYPE type, const std::string& text)
@@ -113,7 +113,7 @@ private:
             addString(object, CT_ATTRIB_NAME, TCollection_AsciiString(name->Get()).ToCString());
         Quantity_Color color;
         if (mColors->GetColor(label, XCAFDoc_ColorSurf, color) || mColors->GetColor(label, XCAFDoc_ColorGen, color))
-            addInteger(object, CT_ATTRIB_COLORID, mStore.addColor(toBytes(color)));
+            addInteger(object, CT_ATTRIB_COLORID, mStore.addColor(toColour(color)));
         if (!mMaterials.IsNull()) {
             TDF_Label materialLabel;
             if (XCAFDoc_VisMaterialTool::GetShapeMaterial(label, materialLabel))
@@ -134,9 +134,9 @@ private:
         if (!source.IsNull()) {
             const XCAFDoc_VisMaterialCommon common = source->ConvertToCommonMaterial();
             material.name = source->RawName().IsNull() ? "" : source->RawName()->ToCString();
-            material.diffuse = toBytes(common.DiffuseColor);
-            material.ambient = toBytes(common.AmbientColor);
-            material.specular = toBytes(common.SpecularColor);
+            material.diffuse = toColour(common.DiffuseColor);
+            material.ambient = toColour(common.AmbientColor);
+            material.specular = toColour(common.SpecularColor);
             material.shininess = common.Shininess;
             material.transparency = common.Transparency;
         }

@@ -49,7 +49,22 @@ CT_OBJECT_ID Store::create(CT_OBJECT_TYPE type)
     return add(type);
 }
 
-int Store::addColor(const std::array<uint8_t, 3>& rgb)
+std::array<uint8_t, 3> ToBytes(const Colour& colour)
+{
+    std::array<uint8_t, 3> bytes{};
+    for (int i = 0; i < 3; ++i) {
+        const float v = colour[std::size_t(i)];
+        bytes[std::size_t(i)] = uint8_t(std::lround((v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * 255.0f));
+    }
+    return bytes;
+}
+
+Colour FromBytes(const uint8_t bytes[3])
+{
+    return {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f};
+}
+
+int Store::addColor(const Colour& rgb)
 {
     auto it = std::find(colors.begin(), colors.end(), rgb);
     if (it != colors.end())

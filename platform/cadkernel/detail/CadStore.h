@@ -83,9 +83,15 @@ struct Object {
     std::array<double, 9> planeData{0, 0, 0, 0, 0, 1, 1, 0, 0};
 };
 
+// A display colour, sRGB from 0 to 1, as read or given: a STEP file's own
+// numbers come back out of a write. The interface's bytes are rounded from it.
+using Colour = std::array<float, 3>;
+std::array<uint8_t, 3> ToBytes(const Colour& colour);
+Colour FromBytes(const uint8_t bytes[3]);
+
 struct Material {
     std::string name;
-    std::array<uint8_t, 3> diffuse{}, ambient{}, specular{};
+    Colour diffuse{}, ambient{}, specular{};
     float shininess = 0;
     float transparency = 0;
 };
@@ -128,8 +134,8 @@ public:
     double unit = 0;
     bool hasUnit = false;
     std::vector<Object> objects;                // id i at i - 1
-    std::vector<std::array<uint8_t, 3>> colors; // index i at i - 1
-    std::vector<Material> materials;            // index i at i - 1
+    std::vector<Colour> colors;      // index i at i - 1
+    std::vector<Material> materials; // index i at i - 1
     // Parts to mesh, each with whether the current parameters meshed it.
     std::vector<MeshablePart> meshable;
 
@@ -147,7 +153,7 @@ public:
     // Objects created by the writing operations start a new model when none is loaded.
     CT_OBJECT_ID create(CT_OBJECT_TYPE type);
     void beginModel();
-    int addColor(const std::array<uint8_t, 3>& rgb);
+    int addColor(const Colour& rgb);
     // Drops the model; the unit stays.
     void clearModel();
     // The face's triangles, meshing its part first when the current

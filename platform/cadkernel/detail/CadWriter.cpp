@@ -1,6 +1,5 @@
 #include "platform/cadkernel/detail/CadStore.h"
 
-#include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -19,7 +18,7 @@
 #include <XCAFDoc_VisMaterial.hxx>
 #include <XCAFDoc_VisMaterialTool.hxx>
 
-#include <gp_GTrsf.hxx>
+#include <gp_Quaternion.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -117,9 +116,9 @@ int attributeInteger(const Object& object, CT_ATTRIB_TYPE type)
 
 // Display colours are sRGB, as the STEP file's COLOUR_RGB is: OpenCASCADE
 // keeps linear RGB and writes the sRGB values back.
-Quantity_Color toColor(const std::array<uint8_t, 3>& bytes)
+Quantity_Color toColor(const Colour& colour)
 {
-    return Quantity_Color(bytes[0] / 255.0, bytes[1] / 255.0, bytes[2] / 255.0, Quantity_TOC_sRGB);
+    return Quantity_Color(colour[0], colour[1], colour[2], Quantity_TOC_sRGB);
 }
 
 // Rebuilds components as XCAF labels: shared components once, placed by
@@ -134,9 +133,14 @@ public:
           mMaterials(XCAFDoc_DocumentTool::VisMaterialTool(document->Main()))
     {}
 
-    bool component(CT_OBJECT_ID id, TDF_Label& label)
+    // linear: what the placements above hold beyond a rigid motion (a
+    // scale, uniform or per axis, a mirror), which STEP cannot place (its
+    // placements are rotations and offsets): it is taken into the
+    // component's geometry and its own placements' offsets instead.
+    bool component(CT_OBJECT_ID id, TDF_Label& label, const gp_Mat& linear = gp_Mat(1, 0, 0, 0, 1, 0, 0, 0, 1))
     {
-        auto known = mLabels.find(id);
+        const auto key = std::make_pair(id, entries(linear));
+        auto known = mLabels.find(key);
         if (known != mLabels.end()) {
             label = known->second;
             return true;
@@ -154,22 +158,41 @@ public:
         }
         const std::string name = attributeText(*object, CT_ATTRIB_NAME);
         if (instances.empty()) {
-            label = part(bodies, name);
+            label = part(bodies, name, linear);
         } else {
             label = mShapes->NewShape();
             if (!bodies.empty()) {
-                const TDF_Label own = part(bodies, name);
+                const TDF_Label own = part(bodies, name, linear);
                 mShapes->AddComponent(label, own, TopLoc_Location());
             }
             for (CT_OBJECT_ID instanceId : instances) {
                 const Object& instance = *mStore.find(instanceId);
+                // The child's frame in this one's: the rigid part of it
+                // places the child, the rest goes into the child.
+                gp_Mat frame;
+                gp_XYZ offset;
+                if (instance.generalPlacement) {
+                    const std::array<double, 16>& m = instance.matrix;
+                    frame = gp_Mat(m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]);
+                    offset = gp_XYZ(m[12], m[13], m[14]);
+                } else {
+                    frame = instance.placement.VectorialPart();
+                    offset = instance.placement.TranslationPart();
+                }
+                frame = linear * frame;
+                offset = offset.Multiplied(linear);
+                gp_Mat rotation(1, 0, 0, 0, 1, 0, 0, 0, 1), rest = frame;
+                const double scale = std::cbrt(frame.Determinant());
+                if (isRotation(frame / scale)) {
+                    rotation = frame / scale;
+                    rest = gp_Mat(scale, 0, 0, 0, scale, 0, 0, 0, scale);
+                }
+                gp_Trsf placement;
+                placement.SetTransformation(gp_Quaternion(rotation), gp_Vec(offset));
                 TDF_Label child;
-                if (!component(instance.child, child))
+                if (!component(instance.child, child, rest))
                     return false;
-                if (instance.generalPlacement && !scaledCopy(instance, child))
-                    return false;
-                const TDF_Label reference = mShapes->AddComponent(
-                    label, child, instance.generalPlacement ? TopLoc_Location() : TopLoc_Location(instance.placement));
+                const TDF_Label reference = mShapes->AddComponent(label, child, TopLoc_Location(placement));
                 std::string instanceName = attributeText(instance, CT_ATTRIB_ORIGINAL_NAME);
                 if (instanceName.empty())
                     instanceName = attributeText(instance, CT_ATTRIB_NAME);
@@ -178,31 +201,27 @@ public:
             }
         }
         TDataStd_Name::Set(label, TCollection_ExtendedString(name.c_str(), true));
-        mLabels.emplace(id, label);
+        mLabels.emplace(key, label);
         return true;
     }
 
 private:
-    // A scale per axis has no place in an XCAF location: the placed shape is
-    // copied through the whole matrix into a part of its own.
-    bool scaledCopy(const Object& instance, TDF_Label& child)
+    static std::array<double, 9> entries(const gp_Mat& m)
     {
-        const std::array<double, 16>& m = instance.matrix;
-        gp_GTrsf general;
-        general.SetVectorialPart(gp_Mat(m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]));
-        general.SetTranslationPart(gp_XYZ(m[12], m[13], m[14]));
-        BRepBuilderAPI_GTransform transform(XCAFDoc_ShapeTool::GetShape(child), general, true);
-        if (!transform.IsDone())
-            return false;
-        Handle(TDataStd_Name) name;
-        const TDF_Label copy = mShapes->AddShape(transform.Shape(), false);
-        if (child.FindAttribute(TDataStd_Name::GetID(), name))
-            TDataStd_Name::Set(copy, name->Get());
-        child = copy;
-        return true;
+        return {m(1, 1), m(1, 2), m(1, 3), m(2, 1), m(2, 2), m(2, 3), m(3, 1), m(3, 2), m(3, 3)};
     }
 
-    TDF_Label part(const std::vector<CT_OBJECT_ID>& bodies, const std::string& name)
+    static bool isRotation(const gp_Mat& m)
+    {
+        const gp_Mat square = m.Transposed() * m;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c)
+                if (std::abs(square(r, c) - (r == c ? 1.0 : 0.0)) > 1e-9)
+                    return false;
+        return m.Determinant() > 0;
+    }
+
+    TDF_Label part(const std::vector<CT_OBJECT_ID>& bodies, const std::string& name, const gp_Mat& linear)
     {
         TopoDS_Compound compound;
         BRep_Builder builder;
@@ -210,7 +229,7 @@ private:
         std::vector<std::pair<TopoDS_Shape, int>> shapes;
         for (CT_OBJECT_ID bodyId : bodies) {
             const Object& body = *mStore.find(bodyId);
-            TopoDS_Shape shape = bodyShape(body);
+            TopoDS_Shape shape = bodyShape(body, linear);
             if (shape.IsNull())
                 continue;
             builder.Add(compound, shape);
@@ -250,8 +269,9 @@ private:
         return label;
     }
 
-    TopoDS_Shape bodyShape(const Object& body)
+    TopoDS_Shape bodyShape(const Object& body, const gp_Mat& linear)
     {
+        const bool mirrored = linear.Determinant() < 0;
         BRepBuilderAPI_Sewing sewing(1e-6);
         int faces = 0;
         for (CT_OBJECT_ID faceId : body.children) {
@@ -266,8 +286,12 @@ private:
             for (int t = 1; t <= triangles->NbTriangles(); ++t) {
                 int a = 0, b = 0, c = 0;
                 triangles->Triangle(t).Get(a, b, c);
-                const gp_Pnt pa = triangles->Node(a).Transformed(trsf), pb = triangles->Node(b).Transformed(trsf),
-                             pc = triangles->Node(c).Transformed(trsf);
+                const auto placed = [&](int node) {
+                    return gp_Pnt(triangles->Node(node).Transformed(trsf).XYZ().Multiplied(linear));
+                };
+                // A mirror turns the faces inside out: their corners are
+                // taken the other way round.
+                const gp_Pnt pa = placed(a), pb = placed(mirrored ? c : b), pc = placed(mirrored ? b : c);
                 if (pa.Distance(pb) < 1e-9 || pb.Distance(pc) < 1e-9 || pc.Distance(pa) < 1e-9)
                     continue;
                 BRepBuilderAPI_MakePolygon polygon(pa, pb, pc, true);
@@ -290,7 +314,7 @@ private:
     Handle(XCAFDoc_ShapeTool) mShapes;
     Handle(XCAFDoc_ColorTool) mColors;
     Handle(XCAFDoc_VisMaterialTool) mMaterials;
-    std::map<CT_OBJECT_ID, TDF_Label> mLabels;
+    std::map<std::pair<CT_OBJECT_ID, std::array<double, 9>>, TDF_Label> mLabels;
     std::map<int, TDF_Label> mMaterialLabels;
 };
 

@@ -235,12 +235,12 @@ bool FbxSceneBuilder::build(FbxStatus& status)
             holder.mName = top->mName;
             holder.mNumMeshes = top->mNumMeshes;
             holder.mMeshes = top->mMeshes;
-            buildNode(holder, root, prefix);
+            buildNode(holder, root, prefix, 0);
             holder.mNumMeshes = 0;
             holder.mMeshes = nullptr;
         }
         for (unsigned i = 0; i < top->mNumChildren; ++i)
-            buildNode(*top->mChildren[i], root, prefix);
+            buildNode(*top->mChildren[i], root, prefix, 0);
     }
     if (mFailed) {
         status.SetCode(FbxStatus::eInsufficientMemory, "mesh too large");
@@ -406,7 +406,16 @@ void FbxSceneBuilder::buildMaterials()
             material->Diffuse.ConnectSrcObject(texture);
         }
         mMaterials.push_back(material);
-        mMaterialByName.emplace(name.C_Str(), i);
+        // A name that several materials share picks none of them.
+        const auto [at, added] = mMaterialByName.emplace(name.C_Str(), int(i));
+        if (!added)
+            at->second = -1;
+    }
+    if (mRecords) {
+        std::map<std::string, int> uses;
+        for (const auto& [id, name] : mRecords->materialNames)
+            if (++uses[name] > 1)
+                mMaterialByName[name] = -1;
     }
 }
 
@@ -419,7 +428,12 @@ std::string FbxSceneBuilder::uvName(const aiMesh& mesh, unsigned channel) const
 
 FbxSurfaceMaterial* FbxSceneBuilder::materialFromRecord(int64_t id)
 {
-    // assimp converts only the materials its meshes use; a model may list others.
+    // assimp converts only the materials its meshes use; a model may list
+    // others, and materials of one name are told apart by their records.
+    const auto known = mRecordMaterials.find(id);
+    if (known != mRecordMaterials.end())
+        return known->second;
+    FbxSurfaceMaterial*& made = mRecordMaterials[id];
     const auto found = mRecords->materialRecords.find(id);
     if (found == mRecords->materialRecords.end())
         return nullptr;
@@ -446,6 +460,9 @@ FbxSurfaceMaterial* FbxSceneBuilder::materialFromRecord(int64_t id)
         material->TransparencyFactor.Set(1.0 - p->values[4].asReal());
     else if (const FbxRecord* p = findP(p70, "TransparencyFactor"); p && p->values.size() > 4)
         material->TransparencyFactor.Set(p->values[4].asReal());
+    if (const FbxRecord* p = findP(p70, "ShininessExponent"); p && p->values.size() > 4 && model == "phong")
+        static_cast<FbxSurfacePhong*>(material)->Shininess.Set(p->values[4].asReal());
+    made = material;
     return material;
 }
 
@@ -482,17 +499,35 @@ void FbxSceneBuilder::connectMetadata(FbxNode& node, const std::vector<int64_t>&
     }
 }
 
-void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix)
+void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix,
+                                int64_t parentModel)
 {
     FbxNode* node = FbxNode::Create(&mScene, source.mName.C_Str());
     parent.AddChild(node);
     node->SetLocalTransform(toFbx(source.mTransformation) * prefix);
 
+    // The node's model: the next of its name below the parent's, as assimp
+    // takes them in order; else the models of that name, merged. A node of
+    // assimp's own (a pivot's) passes the parent's on to its children.
     const FbxRecordIndex::Model* model = nullptr;
+    int64_t modelId = parentModel;
     if (mRecords) {
-        const auto found = mRecords->models.find(source.mName.C_Str());
-        if (found != mRecords->models.end())
-            model = &found->second;
+        const auto children = mRecords->childModels.find(parentModel);
+        if (children != mRecords->childModels.end())
+            for (int64_t id : children->second)
+                if (!mUsedModels.count(id) && mRecords->modelNames.at(id) == source.mName.C_Str()) {
+                    mUsedModels.insert(id);
+                    model = &mRecords->modelsById.at(id);
+                    modelId = id;
+                    break;
+                }
+        if (!model) {
+            const auto found = mRecords->models.find(source.mName.C_Str());
+            if (found != mRecords->models.end()) {
+                model = &found->second;
+                modelId = model->id;
+            }
+        }
     }
     if (model) {
         if (model->show)
@@ -544,10 +579,14 @@ void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const Fbx
         std::vector<FbxSurfaceMaterial*> materials;
         if (model && !model->materials.empty()) {
             for (int64_t id : model->materials) {
+                // A name that tells materials apart finds assimp's; one that
+                // does not (CAD colours have none) leaves the file's own record.
                 const auto name = mRecords->materialNames.find(id);
                 const auto index = name == mRecords->materialNames.end() ? mMaterialByName.end()
                                                                           : mMaterialByName.find(name->second);
-                materials.push_back(index == mMaterialByName.end() ? materialFromRecord(id) : mMaterials[index->second]);
+                materials.push_back(index == mMaterialByName.end() || index->second < 0
+                                        ? materialFromRecord(id)
+                                        : mMaterials[size_t(index->second)]);
             }
             const auto found = mRecords->geometrySlots.find(model->geometry);
             if (found != mRecords->geometrySlots.end() && found->second.size() == faceMeshes.size())
@@ -594,7 +633,7 @@ void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const Fbx
 
     const FbxAMatrix identity;
     for (unsigned i = 0; i < source.mNumChildren; ++i)
-        buildNode(*source.mChildren[i], *node, identity);
+        buildNode(*source.mChildren[i], *node, identity, modelId);
 }
 
 FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, const std::vector<int>& slots,

@@ -3,6 +3,7 @@
 #include "platform/fbxsdk/FbxAMatrix.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ private:
     void setGlobalSettings();
     void buildMaterials();
     std::string texturePath(const std::string& path);
-    void buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix);
+    // parentModel: the file's model of the nearest node above that has one (0: the root).
+    void buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix, int64_t parentModel);
     FbxMesh* buildMesh(const std::vector<const aiMesh*>& meshes, const std::vector<int>& slots, const char* name,
                        const std::vector<std::string>* uvNames);
     std::string uvName(const aiMesh& mesh, unsigned channel) const;
@@ -53,7 +55,10 @@ private:
     std::string mMediaFolder;
     std::vector<std::string> mExtracted;
     std::vector<FbxSurfaceMaterial*> mMaterials;
-    std::map<std::string, unsigned> mMaterialByName;
+    // assimp's material of a name, -1 for a name several materials share.
+    std::map<std::string, int> mMaterialByName;
+    std::map<int64_t, FbxSurfaceMaterial*> mRecordMaterials;
+    std::set<int64_t> mUsedModels;
     std::map<std::vector<unsigned>, FbxMesh*> mMeshes;
     std::map<unsigned, std::string> mEmbedded;
     std::map<int64_t, FbxObjectMetaData*> mMetadata;

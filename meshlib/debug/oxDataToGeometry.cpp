@@ -195,7 +195,7 @@ oxGenericGeometry* oxDataToGeometry::CrossFieldToGeometry(const oxCrossField& fi
     const oxTriMesh* fieldMesh = field.getMesh();
     // A mesh with a corner past its vertices is drawn as nothing.
     const oxTriMesh* mesh =
-        fieldMesh && !detail::refusesIndicesPastVertices(*fieldMesh, "Cross-field drawing") ? fieldMesh : nullptr;
+        fieldMesh && !detail::refusesMeshInput(*fieldMesh, "Cross-field drawing") ? fieldMesh : nullptr;
     const int nT = mesh ? detail::triangleCount(*mesh) : 0;
     const std::vector<uint32_t>& singular = field.getSingularVertices();
     const int nS = mesh ? int(singular.size()) : 0;

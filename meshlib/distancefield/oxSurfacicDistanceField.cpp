@@ -103,7 +103,7 @@ void oxSurfacicDistanceField::computeUVMatrices()
 {
     // A mesh with a corner past its vertices is refused: the field then has
     // no triangle, and every distance is +infinity.
-    const int triangles = mMesh && !detail::refusesIndicesPastVertices(*mMesh, "Surface distance field")
+    const int triangles = mMesh && !detail::refusesMeshInput(*mMesh, "Surface distance field")
                               ? detail::triangleCount(*mMesh)
                               : 0;
     mRecords.assign(size_t(triangles), tUVMatrix{});

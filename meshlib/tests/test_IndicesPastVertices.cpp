@@ -7,13 +7,18 @@
 
 #include "meshlib/core/oxMeshProcessing.h"
 #include "meshlib/core/oxMeshProperties.h"
+#include "meshlib/core/detail/oxMeshAccess.h"
 #include "meshlib/debug/oxDataToGeometry.h"
+#include "meshlib/debug/oxDelaunayTetrahedralization.h"
 #include "meshlib/debug/oxStitchArtifactRemover.h"
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
 #include "meshlib/pointset/oxIsotropicSurfaceSampler.h"
+#include "meshlib/pointset/oxPointSetProcessing.h"
+#include "meshlib/pointset/oxPointSetQuery.h"
 #include "meshlib/pointset/oxRIMLSSurface.h"
 #include "meshlib/simplification/oxBalancedQuadricErrorMetric.h"
 #include "meshlib/simplification/oxQuadricErrorMetric.h"
+#include "meshlib/simplification/oxSimplificationGeometry.h"
 #include "meshlib/tests/oxPointSetSurfaceSamples.h"
 #include "meshlib/quadremesh/oxCrossField.h"
 #include "meshlib/quadremesh/oxTriMeshQuadrangulizer.h"
@@ -101,6 +106,8 @@ TEST(IndicesPastVertices, EveryEntryPointRefusesTheMeshWithARecord)
         // Runs the entry point on the mesh; true when its result says it
         // refused it (the mesh's buffers are checked unchanged besides).
         std::function<bool(oxGeometry&)> refused;
+        // Takes the vertices alone, as a point set: their indices are not its.
+        bool pointsOnly = false;
     };
     const std::string costFile = (std::filesystem::path(testing::TempDir()) / "refused-costs.bin").string();
     const Case cases[] = {
@@ -261,6 +268,55 @@ TEST(IndicesPastVertices, EveryEntryPointRefusesTheMeshWithARecord)
              remover.removeArtifacts();
              return remover.getImageFile().empty();
          }},
+        {"graph drawing",
+         [](oxGeometry& mesh) {
+             const std::vector<std::set<size_t>> graph{{1}, {0, size_t(detail::vertexCount(mesh))}};
+             const oxPointer<oxGenericGeometry> drawing(
+                 oxDataToGeometry::GraphToGeometry(mesh.getVertexBuffer(), graph));
+             return drawing && drawing->getVertexBuffer()->GetVertexQuantity() == 0;
+         }},
+        {"point drawing",
+         [](oxGeometry& mesh) {
+             const oxPointer<oxGenericGeometry> drawing(
+                 oxDataToGeometry::VertexBufferToGeometry(mesh.getVertexBuffer(), true));
+             return drawing && drawing->getVertexBuffer()->GetVertexQuantity() == 0;
+         },
+         true},
+        {"triangle per point drawing",
+         [](oxGeometry& mesh) {
+             const oxPointer<oxGenericGeometry> drawing(
+                 oxDataToGeometry::VertexBufferToGeometry2(mesh.getVertexBuffer()));
+             return drawing && drawing->getVertexBuffer()->GetVertexQuantity() == 0;
+         },
+         true},
+        {"splat drawing",
+         [](oxGeometry& mesh) {
+             const oxPointer<oxGenericGeometry> drawing(
+                 oxDataToGeometry::VertexBufferToSplatGeometry(mesh.getVertexBuffer(), 1.0f, 6));
+             return drawing && drawing->getVertexBuffer()->GetVertexQuantity() == 0;
+         },
+         true},
+        {"neighbour mesh",
+         [](oxGeometry& mesh) {
+             return !oxPointSetProcessing::KNNToMesh(oxPointSetProcessing::KNN{}, mesh.getVertexBuffer());
+         },
+         true},
+        {"delaunay tetrahedralisation",
+         [](oxGeometry& mesh) { return ComputeDelaunayTetrahedralization(*mesh.getVertexBuffer()), true; }, true},
+        {"point-set query",
+         [](oxGeometry& mesh) {
+             oxPointSetQuery query(mesh.getVertexBuffer());
+             query.computePointRadii();
+             return query.getVertices() == nullptr;
+         },
+         true},
+        {"progressive simplification",
+         [](oxGeometry& mesh) {
+             const oxPointer<oxSimplificationGeometry> simplification(
+                 new oxSimplificationGeometry(mesh.getVertexBuffer(), mesh.getIndexBuffer(), false, -2));
+             simplification->initializeSimplification(0.0f, nullptr);
+             return simplification->getCollapseRecords().empty();
+         }},
         {"point-set fit of a dual mesh",
          [](oxGeometry& mesh) {
              test::PreparedSet plane(test::planeGrid(20));
@@ -274,11 +330,13 @@ TEST(IndicesPastVertices, EveryEntryPointRefusesTheMeshWithARecord)
         const char* record;
     };
     const Fixture fixtures[] = {
-        {"a corner past the vertices", &meshWithACornerPastItsVertices, "past the mesh's"},
+        {"a corner past the vertices", &meshWithACornerPastItsVertices, "vertex past the"},
         {"no position channel", &meshWithoutPositions, "no three position channels"},
     };
     for (const Fixture& fixture : fixtures) {
         for (const Case& c : cases) {
+            if (c.pointsOnly && fixture.make != &meshWithoutPositions)
+                continue;
             oxPointer<oxGeometry> mesh = fixture.make();
             const oxVertexBuffer* vertices = mesh->getVertexBuffer();
             const oxIndexBuffer* indices = mesh->getIndexBuffer();

@@ -4,17 +4,23 @@
 
 namespace ox::detail {
 
+bool refusesPointsInput(const oxVertexBuffer& points, const char* operation)
+{
+    // Every algorithm reads positions as three floats: fewer channels, or
+    // none, would read before the vertex block or past each vertex.
+    if (points.GetVertexQuantity() > 0 && (points.GetAttributes().GetPositionChannels() < 3 || !points.getDataByte())) {
+        oxLogObject(oxLogType::WARNING, "MeshLib", oxLog::msInstance, nullptr)
+            << operation << ": the vertices have no three position channels in memory; they are refused";
+        return true;
+    }
+    return false;
+}
+
 bool refusesMeshInput(const oxTriMesh& mesh, const char* operation)
 {
     const oxVertexBuffer* vertices = mesh.getVertexBuffer();
-    // Every algorithm reads positions as three floats: fewer channels, or
-    // none, would read before the vertex block or past each vertex.
-    if (vertices && vertices->GetVertexQuantity() > 0 &&
-        (vertices->GetAttributes().GetPositionChannels() < 3 || !vertices->getDataByte())) {
-        oxLogObject(oxLogType::WARNING, "MeshLib", oxLog::msInstance, nullptr)
-            << operation << ": the mesh's vertices have no three position channels in memory; the mesh is refused";
+    if (vertices && refusesPointsInput(*vertices, operation))
         return true;
-    }
     const oxIndexBuffer* indices = mesh.getIndexBuffer();
     if (indices && triangleCount(mesh) > 0 && !indices->GetShortData()) {
         oxLogObject(oxLogType::WARNING, "MeshLib", oxLog::msInstance, nullptr)

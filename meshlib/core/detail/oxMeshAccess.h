@@ -69,6 +69,8 @@ inline bool indicesInside(const oxTriMesh& mesh)
 // memory or a triangle names a vertex past them; the caller then refuses the
 // mesh and leaves it as it is. A mesh without vertices or triangles passes.
 bool refusesMeshInput(const oxTriMesh& mesh, const char* operation);
+// The same check of a point set's buffer: its positions.
+bool refusesPointsInput(const oxVertexBuffer& points, const char* operation);
 
 inline Wm4::Vector3<float> position(const oxTriMesh& mesh, uint32_t v)
 {

@@ -105,7 +105,8 @@ QString besideDescriptor(int folder, const QString& folderPath, const QString& p
     const QString name = named.fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
-    struct stat held {}, parent {};
+    struct stat held {};
+    struct stat parent {};
     if (::fstat(folder, &held) != 0 || ::stat(QFile::encodeName(named.absolutePath()).constData(), &parent) != 0)
         return QString();
     return held.st_dev == parent.st_dev && held.st_ino == parent.st_ino ? name : QString();
@@ -119,14 +120,14 @@ QByteArray encoded(const QString& name)
 // Writes the picture to a new file of the folder that no one else can have
 // opened, then renames it over outputName: a link planted at the name is
 // replaced, never followed. Its access is at most the raw file's.
-bool saveBeside(int folder, const QString& outputName, const QImage& picture, const QByteArray& format,
-                mode_t rawMode)
+bool saveBeside(int folder, const QString& outputName, const QImage& picture, const QByteArray& format, mode_t rawMode)
 {
     QString temporaryName;
     int written = -1;
     for (int attempt = 0; attempt < 32 && written < 0; ++attempt) {
-        temporaryName = QStringLiteral(".%1.%2").arg(outputName).arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                       QLatin1Char('0'));
+        temporaryName = QStringLiteral(".%1.%2")
+                            .arg(outputName)
+                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         written = ::openat(folder, encoded(temporaryName).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (written < 0 && errno != EEXIST)
@@ -142,8 +143,8 @@ bool saveBeside(int folder, const QString& outputName, const QImage& picture, co
     output.close();
     saved = ::fsync(written) == 0 && saved;
     saved = ::close(written) == 0 && saved;
-    saved = saved && ::renameat(folder, encoded(temporaryName).constData(), folder,
-                                encoded(outputName).constData()) == 0;
+    saved =
+        saved && ::renameat(folder, encoded(temporaryName).constData(), folder, encoded(outputName).constData()) == 0;
     if (!saved)
         ::unlinkat(folder, encoded(temporaryName).constData(), 0);
     return saved;
@@ -162,8 +163,8 @@ ScreenshotStatus convertInFolder(int folder, const QString& folderPath, const QS
     if (rawName.isEmpty())
         return NoRawFile;
     // Not through a link, and never a FIFO that would hold the program.
-    const int rawDescriptor = ::openat(folder, encoded(rawName).constData(),
-                                       O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int rawDescriptor =
+        ::openat(folder, encoded(rawName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (rawDescriptor < 0)
         return NoRawFile;
     QFile raw;

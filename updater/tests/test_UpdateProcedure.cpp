@@ -296,7 +296,8 @@ protected:
                         const QString downloaded = run.filePath() + "/Qor Viewer.run";
                         if (!QFileInfo::exists(downloaded))
                             continue;
-                        struct stat before {}, after {};
+                        struct stat before {
+                        }, after{};
                         ASSERT_EQ(::stat(QFile::encodeName(downloaded).constData(), &before), 0);
                         QFile file(downloaded);
                         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -20,6 +20,7 @@
 #include "meshlib/simplification/oxQuadricErrorMetric.h"
 #include "meshlib/simplification/oxSimplificationGeometry.h"
 #include "meshlib/tests/oxPointSetSurfaceSamples.h"
+#include "meshlib/texturebake/oxTextureBaker.h"
 #include "meshlib/quadremesh/oxCrossField.h"
 #include "meshlib/quadremesh/oxTriMeshQuadrangulizer.h"
 
@@ -267,6 +268,13 @@ TEST(IndicesPastVertices, EveryEntryPointRefusesTheMeshWithARecord)
              oxStitchArtifactRemover remover(mesh, testing::TempDir());
              remover.removeArtifacts();
              return remover.getImageFile().empty();
+         }},
+        {"texture baking",
+         [](oxGeometry& mesh) {
+             oxTextureBaker baker(1, 1, 3, 0, &oxTextureBaker::RGBTextureShader, "refused");
+             baker.setCurrentMeshPair(mesh, mesh);
+             baker.bakeCurrentMesh();
+             return baker.getWeights().size() == 1 && baker.getWeights()[0] == 0.0f;
          }},
         {"graph drawing",
          [](oxGeometry& mesh) {

@@ -219,6 +219,7 @@ TEST(ScreenshotConverter, OnlyFilesBesideTheDescriptorAreReadWrittenOrDeleted)
 // link to another one while the raw file is read: the picture, the raw
 // file's removal and the descriptor's still go to the folder the descriptor
 // was read from, and the other folder's files of those names stay as they are.
+// A folder that is a link from the start is refused.
 TEST(ScreenshotConverter, AFolderSwappedForALinkMidRunIsNotWrittenOrDeleted)
 {
     QTemporaryDir top;
@@ -251,6 +252,15 @@ TEST(ScreenshotConverter, AFolderSwappedForALinkMidRunIsNotWrittenOrDeleted)
     EXPECT_EQ(QDir(victim).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.png", "raw", "shot.conv"}));
     EXPECT_EQ(QImage(moved + QStringLiteral("/out.png")).size(), QSize(3, 1));
     EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden), QStringList{"out.png"});
+
+    // A descriptor whose folder is a link already when the program starts is
+    // not read at all.
+    writeBytes(moved + QStringLiteral("/raw"), kRaw3x1);
+    writeBytes(moved + QStringLiteral("/shot.conv"),
+               descriptorNaming(3, 1, shots + QStringLiteral("/next.png"), shots + QStringLiteral("/raw")));
+    ASSERT_TRUE(QFile::remove(shots) && QFile::link(moved, shots));
+    EXPECT_EQ(kyd::convertScreenshot(shots + QStringLiteral("/shot.conv")), kyd::BadDescriptor);
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.png", "raw", "shot.conv"}));
 }
 
 // Without exactly one argument the user is asked for a descriptor; without a

@@ -97,10 +97,7 @@ int transfer(const std::string& address, const std::string& localPath, const Dow
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 10L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
-    const uint64_t slowest = static_cast<uint64_t>(std::max(1L, options.slowestBytesPerSecond));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT,
-                     static_cast<long>(std::min<uint64_t>(
-                         static_cast<uint64_t>(options.totalSeconds) + maxBytes / slowest, uint64_t(24) * 3600)));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, transferTimeoutSeconds(options, maxBytes));
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     if (code != CURLE_OK)
@@ -118,6 +115,15 @@ int transfer(const std::string& address, const std::string& localPath, const Dow
 }
 
 } // namespace
+
+long transferTimeoutSeconds(const DownloadOptions& options, uint64_t maxBytes)
+{
+    const uint64_t slowest = static_cast<uint64_t>(std::max(1L, options.slowestBytesPerSecond));
+    const uint64_t base = static_cast<uint64_t>(std::max(0L, options.totalSeconds));
+    const uint64_t cap = static_cast<uint64_t>(std::max(1L, options.maxTotalSeconds));
+    const uint64_t growth = maxBytes / slowest;
+    return static_cast<long>(growth >= cap ? cap : std::min(base + growth, cap));
+}
 
 std::string normaliseDownloadAddress(const std::string& address)
 {
@@ -139,7 +145,10 @@ std::string normaliseDownloadAddress(const std::string& address)
     // port, a malformed host) is refused rather than guessed at.
     Url parsed;
     std::string error;
-    if (authority.empty() || authority.find('@') != std::string::npos ||
+    // A percent-encoded host passes the parser as it is written, but curl
+    // decodes it before it resolves: the host checked would not be the one
+    // reached.
+    if (authority.empty() || authority.find_first_of("@%") != std::string::npos ||
         !parsed.fromEncodedUtf8String(kScheme + authority, &error, false) || parsed.getHost().empty() ||
         !parsed.getUser().empty() || !parsed.getPassword().empty() || !parsed.getPath().empty() ||
         parsed.toEncodedUrl() != kScheme + authority)

@@ -15,11 +15,16 @@ struct DownloadOptions {
     // A transfer slower than 10 bytes a second for this long is abandoned.
     long lowSpeedSeconds = 10;
     // A whole transfer ends after this long plus one second for every
-    // slowestBytesPerSecond bytes it may bring: a server that keeps sending
-    // a little just above the low-speed limit cannot hold it for ever.
+    // slowestBytesPerSecond bytes it may bring, and never later than
+    // maxTotalSeconds: a server that keeps sending a little just above the
+    // low-speed limit cannot hold it for ever, nor for days on a large file.
     long totalSeconds = 120;
     long slowestBytesPerSecond = 32 * 1024;
+    long maxTotalSeconds = 4 * 3600;
 };
+
+// The overall time-out of a transfer that may bring maxBytes, in seconds.
+long transferTimeoutSeconds(const DownloadOptions& options, uint64_t maxBytes);
 
 // What a download may bring: the manifest's signature is exactly this, the
 // manifest a few hundred kilobytes, an installer the size its entry states.

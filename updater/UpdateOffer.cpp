@@ -8,9 +8,11 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -68,6 +70,12 @@ public:
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
     int descriptor() const { return mDescriptor; }
+    int release()
+    {
+        const int descriptor = mDescriptor;
+        mDescriptor = -1;
+        return descriptor;
+    }
 
 private:
     int mDescriptor;
@@ -105,6 +113,48 @@ std::string sha256Of(int file)
     return text;
 }
 
+// Kernels that let a memory file be refused execution want it asked for;
+// older ones refuse the flag, and every memory file may run there.
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U
+#endif
+
+// A private copy, in memory, of the first size bytes of an open file, sealed
+// against every write and change of size: what is read from it later is
+// what runs. -1 when it cannot be made.
+int sealedCopyOf(int file, off_t size)
+{
+    int copy = memfd_create("installer", MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_EXEC);
+    if (copy < 0 && errno == EINVAL)
+        copy = memfd_create("installer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    HeldFile held(copy);
+    if (copy < 0)
+        return -1;
+    static constexpr size_t kBlock = 1 << 20;
+    const std::unique_ptr<char[]> buffer(new char[kBlock]);
+    off_t offset = 0;
+    while (offset < size) {
+        const ssize_t read = pread(file, buffer.get(), size_t(std::min<off_t>(size - offset, off_t(kBlock))), offset);
+        if (read < 0 && errno == EINTR)
+            continue;
+        // Shorter than it was a moment ago: the hash of the copy tells.
+        if (read <= 0)
+            break;
+        for (ssize_t done = 0; done < read;) {
+            const ssize_t written = write(copy, buffer.get() + done, size_t(read - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return -1;
+            done += written;
+        }
+        offset += read;
+    }
+    if (fcntl(copy, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
+        return -1;
+    return held.release();
+}
+
 // True when nothing of the product runs any more; false when the user gave up.
 bool waitForClosedInstances(const UpdateContext& context)
 {
@@ -123,15 +173,19 @@ bool waitForClosedInstances(const UpdateContext& context)
 
 int installEntry(UpdateContext& context, const UpdateEntry& entry)
 {
-    // The download is opened once: its hash and version are read from this
-    // descriptor and the program started is this descriptor's, so a file
-    // put at the path while the boxes wait for the user never runs. The
-    // file lies in a folder only this user can enter, created by us.
-    const HeldFile installer(open(entry.downloadPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    // The download is opened once and copied into sealed memory: its hash
+    // and version are read from the copy and the program started is the
+    // copy, so neither a file put at the path nor the same file rewritten
+    // while the boxes wait for the user ever runs. The file lies in a folder
+    // only this user can enter, created by us.
+    const HeldFile download(open(entry.downloadPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat status {};
-    if (installer.descriptor() < 0 || fstat(installer.descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (download.descriptor() < 0 || fstat(download.descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
         return 8;
-    if (sha256Of(installer.descriptor()) != entry.sha256)
+    if (sha256Of(download.descriptor()) != entry.sha256)
+        return 8;
+    const HeldFile installer(sealedCopyOf(download.descriptor(), status.st_size));
+    if (installer.descriptor() < 0 || sha256Of(installer.descriptor()) != entry.sha256)
         return 8;
     if (FourPartVersion::parse(readFileVersion(installer.descriptor())) != FourPartVersion::parse(entry.version))
         return 6;

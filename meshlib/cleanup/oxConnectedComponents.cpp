@@ -73,6 +73,10 @@ bool cornersValid(const oxTriMesh& mesh, int triangles, int vertices)
 
 unsigned oxMeshProcessing::ClusterizeConnectedComponents(const oxTriMesh& mesh, std::vector<unsigned>& labels)
 {
+    if (detail::refusesMeshInput(mesh, "Connected components")) {
+        labels.clear();
+        return 0;
+    }
     const int triangles = std::max(0, mesh.GetTriangleQuantity());
     labels.assign(size_t(triangles), kUnlabelled);
     std::map<std::pair<int, int>, std::vector<unsigned>> edgeTriangles;
@@ -109,6 +113,8 @@ unsigned oxMeshProcessing::ClusterizeConnectedComponents(const oxTriMesh& mesh, 
 
 void oxMeshProcessing::KeepSingleConnectedComponent(oxGeometry& geometry)
 {
+    if (detail::refusesMeshInput(geometry, "Largest component"))
+        return;
     oxVertexBuffer* oldVertices = geometry.getVertexBuffer();
     if (!oldVertices || !geometry.getIndexBuffer())
         return;
@@ -166,6 +172,8 @@ void oxMeshProcessing::KeepSingleConnectedComponent(oxGeometry& geometry)
 
 void oxMeshProcessing::EraseComponentsWithInvertedNormals(oxTriMesh& mesh)
 {
+    if (detail::refusesMeshInput(mesh, "Inverted component removal"))
+        return;
     oxVertexBuffer* oldVertices = mesh.getVertexBuffer();
     if (!oldVertices || !mesh.getIndexBuffer())
         return;

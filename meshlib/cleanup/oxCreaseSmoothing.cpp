@@ -45,6 +45,8 @@ void unite(std::vector<uint32_t>& parent, uint32_t a, uint32_t b)
 
 void oxMeshProcessing::SmoothenNormals(oxTriMesh& mesh, float angle)
 {
+    if (detail::refusesMeshInput(mesh, "Crease smoothing"))
+        return;
     oxVertexBuffer* old = mesh.getVertexBuffer();
     const oxIndexBuffer* oldIndices = mesh.getIndexBuffer();
     if (!old || !oldIndices || old->GetAttributes().GetNormalChannels() < 3)

@@ -39,6 +39,8 @@ bool cornersInRange(const oxTriMesh& mesh, int triangles, int vertices)
 bool oxMeshProcessing::DualProjection(oxTriMesh& mesh, const std::vector<Vec3>& points,
                                       const std::vector<Vec3>& normals)
 {
+    if (detail::refusesMeshInput(mesh, "Dual projection onto planes"))
+        return false;
     const int triangles = detail::triangleCount(mesh);
     const int vertices = detail::vertexCount(mesh);
     if (points.size() < size_t(triangles) || normals.size() < size_t(triangles) ||
@@ -101,6 +103,8 @@ bool oxMeshProcessing::DualProjection(oxTriMesh& mesh, const std::vector<Vec3>& 
 
 bool oxMeshProcessing::DualProjection(oxTriMesh& mesh, const std::vector<Vec3>& points)
 {
+    if (detail::refusesMeshInput(mesh, "Dual projection onto centroids"))
+        return false;
     const int triangles = detail::triangleCount(mesh);
     const int vertices = detail::vertexCount(mesh);
     if (points.size() < size_t(triangles) || !cornersInRange(mesh, triangles, vertices))

@@ -202,7 +202,9 @@ struct FlipPass {
 
 void oxMeshProcessing::FlipEdges(oxGeometry* geometry)
 {
-    if (!geometry || !geometry->getVertexBuffer() || !geometry->getIndexBuffer())
+    if (!geometry || detail::refusesMeshInput(*geometry, "Edge flips"))
+        return;
+    if (!geometry->getVertexBuffer() || !geometry->getIndexBuffer())
         return;
     std::vector<std::array<uint32_t, 3>> corners;
     if (!detail::allCorners(*geometry, corners))
@@ -219,6 +221,8 @@ void oxMeshProcessing::FlipEdges(oxGeometry* geometry)
 void oxMeshProcessing::SafeLaplacianSmoothing(oxGeometry& geometry, unsigned iterations, float lambda,
                                               const std::vector<bool>* fixed)
 {
+    if (detail::refusesMeshInput(geometry, "Laplacian smoothing"))
+        return;
     oxVertexBuffer* vertices = geometry.getVertexBuffer();
     std::vector<std::array<uint32_t, 3>> corners;
     if (!vertices || !geometry.getIndexBuffer() || !detail::allCorners(geometry, corners))
@@ -251,6 +255,8 @@ void oxMeshProcessing::SafeLaplacianSmoothing(oxGeometry& geometry, unsigned ite
 
 void oxMeshProcessing::Filter(oxGeometry& geometry, bool smooth, unsigned iterations)
 {
+    if (detail::refusesMeshInput(geometry, "Mesh filter"))
+        return;
     KeepSingleConnectedComponent(geometry);
     for (unsigned i = 0; i < iterations; ++i) {
         if (smooth)

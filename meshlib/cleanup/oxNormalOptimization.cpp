@@ -17,6 +17,8 @@ namespace ox {
 
 bool oxMeshProcessing::OptimizeMeshNormals(oxTriMesh& mesh)
 {
+    if (detail::refusesMeshInput(mesh, "Normal optimisation"))
+        return false;
     oxVertexBuffer* buffer = mesh.getVertexBuffer();
     const int triangles = detail::triangleCount(mesh);
     if (!buffer || buffer->GetAttributes().GetNormalChannels() < 3 || triangles == 0)

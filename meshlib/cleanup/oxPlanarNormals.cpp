@@ -52,6 +52,8 @@ Matrix3d inverseOrZero(const Matrix3d& m)
 
 void oxMeshProcessing::MakePlanarNormalsUniform(oxTriMesh& mesh, float angle)
 {
+    if (detail::refusesMeshInput(mesh, "Planar normals"))
+        return;
     oxVertexBuffer* buffer = mesh.getVertexBuffer();
     const int triangles = detail::triangleCount(mesh);
     if (!buffer || buffer->GetAttributes().GetNormalChannels() < 3 || triangles == 0)

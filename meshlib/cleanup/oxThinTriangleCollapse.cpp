@@ -49,6 +49,8 @@ bool isThin(const Wm4::Vector3<float>& p0, const Wm4::Vector3<float>& p1, const 
 
 void oxMeshProcessing::CollapseThinTriangles(oxTriMesh& mesh)
 {
+    if (detail::refusesMeshInput(mesh, "Thin triangle collapse"))
+        return;
     oxVertexBuffer* buffer = mesh.getVertexBuffer();
     if (!buffer || !mesh.getIndexBuffer())
         return;

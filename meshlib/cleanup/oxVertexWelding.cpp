@@ -105,6 +105,8 @@ struct IndexAccess {
 
 bool oxMeshProcessing::CheckMeshSanity(oxTriMesh& mesh)
 {
+    if (detail::refusesMeshInput(mesh, "Mesh sanity check"))
+        return false;
     const oxIndexBuffer* indices = mesh.getIndexBuffer();
     if (!indices || indices->GetIndexQuantity() < 3)
         return false;
@@ -118,6 +120,8 @@ bool oxMeshProcessing::CheckMeshSanity(oxTriMesh& mesh)
 
 void oxMeshProcessing::WeldSimilarVertices(oxTriMesh& mesh, float tolerance, bool relative)
 {
+    if (detail::refusesMeshInput(mesh, "Vertex welding"))
+        return;
     oxVertexBuffer* vertexBuffer = mesh.getVertexBuffer();
     oxIndexBuffer* indexBuffer = mesh.getIndexBuffer();
     if (!vertexBuffer || !indexBuffer)
@@ -221,6 +225,8 @@ void oxMeshProcessing::WeldSimilarVertices(oxTriMesh& mesh, float tolerance, boo
 
 void oxMeshProcessing::RemoveDuplicateTriangles(oxTriMesh& mesh, bool keepOpposite)
 {
+    if (detail::refusesMeshInput(mesh, "Duplicate triangle removal"))
+        return;
     const oxVertexBuffer* vertexBuffer = mesh.getVertexBuffer();
     const oxIndexBuffer* indexBuffer = mesh.getIndexBuffer();
     if (!vertexBuffer || !indexBuffer)

@@ -13,7 +13,7 @@ void oxMeshProcessing::RecomputeNormals(oxTriMesh& mesh)
 {
     oxVertexBuffer* buffer = mesh.getVertexBuffer();
     if (!buffer || buffer->GetAttributes().GetNormalChannels() < 3 ||
-        detail::refusesIndicesPastVertices(mesh, "Normal recomputation"))
+        detail::refusesMeshInput(mesh, "Normal recomputation"))
         return;
     const int vertices = buffer->GetVertexQuantity();
     std::vector<Wm4::Vector3<float>> normals(static_cast<size_t>(vertices), Wm4::Vector3<float>(0.0f, 0.0f, 0.0f));

@@ -98,7 +98,7 @@ tGenericProperty<tCurvature>& oxMeshProperties::curvatureImplemented()
 
 void oxMeshProperties::computeEdgesImplemented()
 {
-    if (detail::refusesIndicesPastVertices(*mMesh, kOperation)) {
+    if (detail::refusesMeshInput(*mMesh, kOperation)) {
         mEdgeProperty = tEdgeProperty{};
         mEdgeProperty.built = true;
         return;
@@ -154,7 +154,7 @@ void oxMeshProperties::computeEdgesImplemented()
 
 void oxMeshProperties::computeTriangleNormalsImplemented()
 {
-    if (detail::refusesIndicesPastVertices(*mMesh, kOperation)) {
+    if (detail::refusesMeshInput(*mMesh, kOperation)) {
         mTriangleNormalsProperty.values.clear();
         mTriangleNormalsProperty.computed = true;
         return;
@@ -212,7 +212,7 @@ void addAngleWeightedNormals(const oxTriMesh& mesh, Vec3* normals, int vertices)
 
 void oxMeshProperties::computeVertexNormalsImplemented()
 {
-    if (detail::refusesIndicesPastVertices(*mMesh, kOperation)) {
+    if (detail::refusesMeshInput(*mMesh, kOperation)) {
         mVertexNormalsProperty.values.clear();
         mVertexNormalsProperty.computed = true;
         return;
@@ -226,7 +226,7 @@ void oxMeshProperties::computeVertexNormalsImplemented()
 
 void oxMeshProperties::computeCurvatureImplemented()
 {
-    if (detail::refusesIndicesPastVertices(*mMesh, kOperation)) {
+    if (detail::refusesMeshInput(*mMesh, kOperation)) {
         mCurvatureProperty.values.clear();
         mCurvatureProperty.computed = true;
         return;

@@ -10,6 +10,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxGenericGeometry.h"
+#include "system/oxLog.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 
 #include "platform/wm4/Wm4ColorRGB.h"
@@ -108,11 +109,34 @@ Vec3 normalOf(const oxVertexBuffer& points, int i)
     return n ? Vec3(n[0], n[1], n[2]) : Vec3(0.0f, 0.0f, 0.0f);
 }
 
+// What a refused input is drawn as.
+oxGenericGeometry* nothingDrawn()
+{
+    return oxGenericGeometry::NewTriangles(newBuffer(true, 0), new oxIndexBuffer(0, oxIndexBuffer::IBT_32), false, -2);
+}
+
+// Whether points cannot be drawn: none given, or no positions to read.
+bool refusesPoints(const oxVertexBuffer* points, const char* operation)
+{
+    return !points || detail::refusesPointsInput(*points, operation);
+}
+
 } // namespace
 
 oxGenericGeometry* oxDataToGeometry::GraphToGeometry(const oxVertexBuffer* points,
                                                      const std::vector<std::set<size_t>>& adjacency)
 {
+    if (refusesPoints(points, "Graph drawing"))
+        return nothingDrawn();
+    // An edge to a point the buffer does not hold would be read past it.
+    const size_t count = size_t(points->GetVertexQuantity());
+    for (size_t i = 0; i < adjacency.size(); ++i)
+        if (!adjacency[i].empty() && (i >= count || *adjacency[i].rbegin() >= count)) {
+            oxLogObject(oxLogType::WARNING, "MeshLib", oxLog::msInstance, nullptr)
+                << "Graph drawing: an edge names a vertex past the buffer's " << count
+                << " vertices; the graph is refused";
+            return nothingDrawn();
+        }
     size_t edges = 0;
     double lengths = 0.0;
     for (size_t i = 0; i < adjacency.size(); ++i)
@@ -195,7 +219,7 @@ oxGenericGeometry* oxDataToGeometry::CrossFieldToGeometry(const oxCrossField& fi
     const oxTriMesh* fieldMesh = field.getMesh();
     // A mesh with a corner past its vertices is drawn as nothing.
     const oxTriMesh* mesh =
-        fieldMesh && !detail::refusesIndicesPastVertices(*fieldMesh, "Cross-field drawing") ? fieldMesh : nullptr;
+        fieldMesh && !detail::refusesMeshInput(*fieldMesh, "Cross-field drawing") ? fieldMesh : nullptr;
     const int nT = mesh ? detail::triangleCount(*mesh) : 0;
     const std::vector<uint32_t>& singular = field.getSingularVertices();
     const int nS = mesh ? int(singular.size()) : 0;
@@ -321,6 +345,8 @@ oxGenericGeometry* oxDataToGeometry::CurvatureToGeometry(const oxMeshProperties&
 oxGenericGeometry* oxDataToGeometry::VertexBufferToSplatGeometry(const oxVertexBuffer* points, float scale,
                                                                  unsigned segments)
 {
+    if (refusesPoints(points, "Splat drawing"))
+        return nothingDrawn();
     const int count = points->GetVertexQuantity();
     const int s = int(segments);
     auto* vertices = newBuffer(true, count * (s + 1));
@@ -348,6 +374,8 @@ oxGenericGeometry* oxDataToGeometry::VertexBufferToSplatGeometry(const oxVertexB
 
 oxGenericGeometry* oxDataToGeometry::VertexBufferToGeometry(const oxVertexBuffer* points, bool needles)
 {
+    if (refusesPoints(points, "Point drawing"))
+        return nothingDrawn();
     const int count = points->GetVertexQuantity();
     const float a = count > 0 ? typicalSpacing(*points) : 0.0f;
     if (needles && points->GetAttributes().HasNormal()) {
@@ -395,6 +423,8 @@ oxGenericGeometry* oxDataToGeometry::VertexBufferToGeometry(const oxVertexBuffer
 
 oxGenericGeometry* oxDataToGeometry::VertexBufferToGeometry2(const oxVertexBuffer* points)
 {
+    if (refusesPoints(points, "Point drawing"))
+        return nothingDrawn();
     const int count = points->GetVertexQuantity();
     const float a = count > 0 ? typicalSpacing(*points) : 0.0f;
     auto* vertices = newBuffer(false, 3 * count);

@@ -1,5 +1,6 @@
 #include "meshlib/debug/oxDelaunayTetrahedralization.h"
 
+#include "meshlib/core/detail/oxMeshAccess.h"
 #include "meshlib/core/oxMeshRandom.h"
 #include "meshlib/debug/detail/oxDelaunayRun.h"
 
@@ -704,6 +705,8 @@ void detail::computeDelaunayTetrahedralization(const oxVertexBuffer& vertices, c
 
 void ComputeDelaunayTetrahedralization(const oxVertexBuffer& vertices, const std::string& dumpFolder, uint32_t maxDumps)
 {
+    if (detail::refusesPointsInput(vertices, "Delaunay tetrahedralisation"))
+        return;
     detail::computeDelaunayTetrahedralization(vertices, dumpFolder, maxDumps, nullptr);
 }
 

@@ -255,6 +255,8 @@ void oxStitchArtifactRemover::removeArtifacts()
 {
     Private& d = *mPrivate;
     d.imageFile.clear();
+    if (detail::refusesMeshInput(*d.mesh, "Stitch artifact removal"))
+        return;
     const oxVertexBuffer* vertices = d.mesh->getVertexBuffer();
     if (!vertices || vertices->GetVertexQuantity() == 0 || !d.mesh->getIndexBuffer() ||
         vertices->GetAttributes().GetTCoordChannels(d.textureSet) < 2)

@@ -18,6 +18,8 @@ namespace ox {
 
 void oxMeshProcessing::ComputeMedialAxis(oxTriMesh& mesh, float scale, const oxSurfacicDistanceField* reference)
 {
+    if (detail::refusesMeshInput(mesh, "Medial axis"))
+        return;
     using Vec3 = Wm4::Vector3<float>;
     const int n = detail::vertexCount(mesh);
     if (n == 0 || detail::triangleCount(mesh) == 0)

@@ -16,6 +16,8 @@ namespace ox {
 bool oxMeshProcessing::PartialMeshSubdivision(oxTriMesh& mesh, const std::vector<bool>& selected,
                                               std::vector<bool>* created, unsigned* faceIndex)
 {
+    if (detail::refusesMeshInput(mesh, "Partial subdivision"))
+        return false;
     const unsigned nT = unsigned(detail::triangleCount(mesh));
     const unsigned nV = unsigned(detail::vertexCount(mesh));
     if (selected.size() < nT)

@@ -103,9 +103,8 @@ void oxSurfacicDistanceField::computeUVMatrices()
 {
     // A mesh with a corner past its vertices is refused: the field then has
     // no triangle, and every distance is +infinity.
-    const int triangles = mMesh && !detail::refusesIndicesPastVertices(*mMesh, "Surface distance field")
-                              ? detail::triangleCount(*mMesh)
-                              : 0;
+    const int triangles =
+        mMesh && !detail::refusesMeshInput(*mMesh, "Surface distance field") ? detail::triangleCount(*mMesh) : 0;
     mRecords.assign(size_t(triangles), tUVMatrix{});
     mCorners.assign(3 * size_t(triangles), Vec3(0.0f, 0.0f, 0.0f));
     if (triangles == 0)

@@ -1,4 +1,5 @@
 #include "meshlib/core/oxMeshProcessing.h"
+#include "meshlib/core/detail/oxMeshAccess.h"
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
 
 #include "scenegraph/core/oxPointer.h"
@@ -10,12 +11,32 @@
 
 namespace ox {
 
+namespace {
+
+// Whether a mesh of the subtree is refused (with its record).
+bool refusesSubtree(oxSpatial& root)
+{
+    if (auto* mesh = oxStaticCast<oxTriMesh>(&root))
+        return detail::refusesMeshInput(*mesh, "Wrap remeshing");
+    if (auto* node = oxStaticCast<oxNode>(&root))
+        for (int i = 0; i < node->getNbChildren(); ++i)
+            if (oxSpatial* child = node->getChild(i); child && refusesSubtree(*child))
+                return true;
+    return false;
+}
+
+} // namespace
+
 oxPointer<oxSpatial> oxMeshProcessing::WrapRemesh(oxSpatial& root, float offset, bool absoluteOffset, bool merge,
                                                   unsigned projectionPasses, float precision, unsigned maxLevel,
                                                   unsigned samplesPerVoxelEdge, oxProgressNotifierInterface* progress)
 {
     oxPointer<oxSpatial> merged;
     oxSpatial* work = &root;
+    // The merge reads every mesh of the subtree before the distance fields
+    // would check them one by one.
+    if (merge && refusesSubtree(root))
+        return oxPointer<oxSpatial>();
     if (merge) {
         merged = oxMeshUtils::MergeNodeGeometries(oxPointer<oxSpatial>(&root), 1e-6f);
         if (!merged)

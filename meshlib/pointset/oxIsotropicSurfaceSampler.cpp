@@ -105,7 +105,8 @@ oxVertexBuffer* oxIsotropicSurfaceSampler::sample(const oxAttributes& attributes
 {
     resetProgressValue();
     auto emptyResult = [&]() { return new oxVertexBuffer(attributes, 0); };
-    if (!mMesh || !mDensity || !(*mDensity > 0.0f) || !std::isfinite(*mDensity))
+    if (!mMesh || !mDensity || !(*mDensity > 0.0f) || !std::isfinite(*mDensity) ||
+        detail::refusesMeshInput(*mMesh, "Surface sampling"))
         return emptyResult();
     std::vector<Triangle> triangles;
     if (!mMesh->getVertexBuffer() || !mMesh->getIndexBuffer() || !detail::allCorners(*mMesh, triangles) ||

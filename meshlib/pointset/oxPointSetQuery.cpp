@@ -1,5 +1,7 @@
 #include "meshlib/pointset/oxPointSetQuery.h"
 
+#include "meshlib/core/detail/oxMeshAccess.h"
+
 #include "meshlib/pointset/detail/oxPointTraversal.h"
 
 #include "addons/box/oxBBox.h"
@@ -33,12 +35,17 @@ float squaredDistanceTo(const oxVertexBuffer& points, unsigned i, const Wm4::Vec
 oxPointSetQuery::oxPointSetQuery(oxVertexBuffer* points, oxMiniBVH* bvh, KNN* knn)
     : mPoints(points), mBvh(bvh), mKnn(knn)
 {
+    // Refused points make an empty set: every query checks for none.
+    if (mPoints && detail::refusesPointsInput(*mPoints, "Point-set query"))
+        mPoints = nullptr;
     if (mPoints)
         mPoints->IncrementReferences();
 }
 
 oxPointSetQuery::oxPointSetQuery(oxVertexBuffer* points) : mPoints(points), mDirty(true)
 {
+    if (mPoints && detail::refusesPointsInput(*mPoints, "Point-set query"))
+        mPoints = nullptr;
     if (mPoints)
         mPoints->IncrementReferences();
 }

@@ -69,7 +69,8 @@ void buildAdjacency(FitState& s)
 
 void oxPointSetSurface::dualMeshOptimizeFit(oxTriMesh* mesh, bool placeCorners) const
 {
-    if (!mesh || !mesh->getVertexBuffer() || !mesh->getIndexBuffer())
+    if (!mesh || detail::refusesMeshInput(*mesh, "Point-set fit of a dual mesh") || !mesh->getVertexBuffer() ||
+        !mesh->getIndexBuffer())
         return;
     FitState s{*mesh->getVertexBuffer(), {}, {}, {}, {}, {}};
     // A corner past the vertices would be read and written out of bounds.

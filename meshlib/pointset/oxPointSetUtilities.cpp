@@ -1,5 +1,7 @@
 #include "meshlib/pointset/oxPointSetProcessing.h"
 
+#include "meshlib/core/detail/oxMeshAccess.h"
+
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -79,7 +81,7 @@ void oxPointSetProcessing::ComputePointsRadii(std::uint32_t count, const float* 
 
 oxPointer<oxTriMesh> oxPointSetProcessing::KNNToMesh(const KNN& knn, const oxVertexBuffer* vertices)
 {
-    if (vertices == nullptr)
+    if (vertices == nullptr || detail::refusesPointsInput(*vertices, "Neighbour mesh"))
         return oxPointer<oxTriMesh>();
     const int n = vertices->GetVertexQuantity();
     const std::uint32_t listed = std::uint32_t(std::min<std::size_t>(std::size_t(n), knn.lists.size() / 2));

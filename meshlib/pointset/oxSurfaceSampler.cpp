@@ -1,5 +1,7 @@
 #include "meshlib/pointset/oxSurfaceSampler.h"
 
+#include "meshlib/core/detail/oxMeshAccess.h"
+
 #include "addons/box/oxBBox.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
@@ -61,6 +63,8 @@ oxSurfaceSampler::~oxSurfaceSampler()
 
 void oxSurfaceSampler::setDensityOnMeshExtent(float count)
 {
+    if (mMesh && detail::refusesMeshInput(*mMesh, "Surface sampling density"))
+        return;
     mDensity = count / computeMeshBBox().halfArea();
 }
 

@@ -135,7 +135,7 @@ void oxCrossField::compute()
     mFailed = false;
     // Every step sizes its tables by the mesh's counts and reads the
     // triangles' corners.
-    if (detail::refusesIndicesPastVertices(*mMesh, "Cross field")) {
+    if (detail::refusesMeshInput(*mMesh, "Cross field")) {
         mFailed = true;
         return;
     }

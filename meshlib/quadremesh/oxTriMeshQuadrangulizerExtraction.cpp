@@ -728,7 +728,7 @@ oxGenericGeometry* oxTriMeshQuadrangulizer::compute()
 {
     // Every step sizes its tables by the mesh's counts and reads the
     // triangles' corners.
-    if (mMesh && detail::refusesIndicesPastVertices(*mMesh, "Quad remeshing"))
+    if (mMesh && detail::refusesMeshInput(*mMesh, "Quad remeshing"))
         return nullptr;
     if (mCrossField && mCrossField->failed()) {
         oxLogObject(oxLogType::WARNING, "MeshLib", oxLog::msInstance, nullptr)

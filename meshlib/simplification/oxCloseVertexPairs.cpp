@@ -52,6 +52,8 @@ uint32_t hashCell(int64_t x, int64_t y, int64_t z)
 void oxMeshProcessing::FindCloseVertexPairs(const oxTriMesh& mesh, std::set<std::pair<uint32_t, uint32_t>>& pairs,
                                             float relativeTolerance, oxProgressNotifierInterface* progress)
 {
+    if (detail::refusesMeshInput(mesh, "Close vertex pairs"))
+        return;
     const int count = detail::vertexCount(mesh);
     if (count < 2)
         return;

@@ -29,6 +29,8 @@ void put(std::ofstream& out, uint32_t value)
 bool oxMeshProcessing::AppendEdgeCollapseCostsToFile(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<double>& metric,
                                                      float, const std::string& fileName, oxProgressNotifierInterface*)
 {
+    if (detail::refusesMeshInput(mesh, "Edge collapse cost dump"))
+        return false;
     if (!mesh.getVertexBuffer() || !mesh.getIndexBuffer())
         return false;
     detail::oxPairCollapser collapser(mesh, metric, 0.0f, nullptr, true);

@@ -50,6 +50,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                                            float maxError, const std::vector<bool>* mask,
                                            oxProgressNotifierInterface* progress)
 {
+    if (detail::refusesMeshInput(mesh, "Edge collapse"))
+        return;
     oxVertexBuffer* vertexBuffer = mesh.getVertexBuffer();
     if (!vertexBuffer || !mesh.getIndexBuffer())
         return;

@@ -406,7 +406,7 @@ void oxMeshProcessing::HQEdgeCollapse(oxTriMesh& mesh, oxProgressNotifierInterfa
     // Held while the work runs: the mesh gets new buffers at the end.
     oxPointer<oxVertexBuffer> vertices = mesh.getVertexBuffer();
     oxPointer<oxIndexBuffer> indices = mesh.getIndexBuffer();
-    if (!vertices || !indices || detail::refusesIndicesPastVertices(mesh, "High-quality edge collapse"))
+    if (!vertices || !indices || detail::refusesMeshInput(mesh, "High-quality edge collapse"))
         return;
     HQCollapse work(mesh);
     work.run(progress);

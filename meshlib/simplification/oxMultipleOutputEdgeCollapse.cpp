@@ -20,6 +20,8 @@ void oxMeshProcessing::MultipleOutputNonManifoldEdgeCollapse(const oxTriMesh& me
                                                              float pairTolerance, float maxError, Levels& levels,
                                                              oxProgressNotifierInterface* progress)
 {
+    if (detail::refusesMeshInput(mesh, "Non-manifold edge collapse to levels"))
+        return;
     const oxVertexBuffer* source = mesh.getVertexBuffer();
     if (!source || !mesh.getIndexBuffer())
         return;

@@ -47,6 +47,8 @@ void oxMeshProcessing::NonManifoldEdgeCollapse(oxTriMesh& mesh, oxBalancedQuadri
                                                unsigned targetTriangles, float maxError, CollapseRecord* record,
                                                oxProgressNotifierInterface* progress)
 {
+    if (detail::refusesMeshInput(mesh, "Non-manifold edge collapse"))
+        return;
     oxVertexBuffer* buffer = mesh.getVertexBuffer();
     oxIndexBuffer* indices = mesh.getIndexBuffer();
     if (!buffer || !indices)
@@ -107,6 +109,8 @@ void oxMeshProcessing::MultipleIterationsNonManifoldEdgeCollapse(oxTriMesh& mesh
                                                                  unsigned targetTriangles, float maxError,
                                                                  oxProgressNotifierInterface* progress)
 {
+    if (detail::refusesMeshInput(mesh, "Non-manifold edge collapse in steps"))
+        return;
     if (iterations == 0)
         return;
     const float T = float(detail::triangleCount(mesh));

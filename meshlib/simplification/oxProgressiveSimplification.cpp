@@ -17,6 +17,8 @@ using Vec3 = Wm4::Vector3<float>;
 
 void oxSimplificationGeometry::initializeSimplification(float pairTolerance, oxProgressNotifierInterface* progress)
 {
+    if (detail::refusesMeshInput(*this, "Progressive simplification"))
+        return;
     const oxVertexBuffer* source = getVertexBuffer();
     oxIndexBuffer* indexBuffer = getIndexBuffer();
     const int vertexCount = source ? source->GetVertexQuantity() : 0;

@@ -301,7 +301,7 @@ void oxTextureBaker::bakeCurrentMesh()
     if (!s.highMesh || !s.shader ||
         (highVertices && normalShader && highVertices->GetAttributes().GetNormalChannels() < 3) ||
         (highVertices && tangentShader && highVertices->GetAttributes().GetTangentChannels() < 3) ||
-        (highVertices && detail::refusesIndicesPastVertices(*s.highMesh, "Texture baking, high-detail mesh"))) {
+        (highVertices && detail::refusesMeshInput(*s.highMesh, "Texture baking, high-detail mesh"))) {
         std::cerr << "error: invalid HD mesh" << std::endl;
         return;
     }
@@ -310,7 +310,7 @@ void oxTextureBaker::bakeCurrentMesh()
     if (!lowLayout || !s.lowMesh->getIndexBuffer() || lowLayout->GetNormalChannels() < 3 ||
         lowLayout->GetTCoordChannels(int(s.texCoordSet)) < 2 ||
         (tangentShader && lowLayout->GetTangentChannels() < 3) ||
-        detail::refusesIndicesPastVertices(*s.lowMesh, "Texture baking, low-detail mesh")) {
+        detail::refusesMeshInput(*s.lowMesh, "Texture baking, low-detail mesh")) {
         std::cerr << "error: invalid LD mesh" << std::endl;
         return;
     }

@@ -1,5 +1,7 @@
 #include "screenshot/ScreenshotConverter.h"
 
+#include "screenshot/detail/ScreenshotStages.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QDataStream>
 #include <QtCore/QDir>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -210,6 +213,54 @@ TEST(ScreenshotConverter, OnlyFilesBesideTheDescriptorAreReadWrittenOrDeleted)
                 << "case " << row.name;
         }
     }
+}
+
+// The owner of the folder above the descriptor's can swap that folder for a
+// link to another one while the raw file is read: the picture, the raw
+// file's removal and the descriptor's still go to the folder the descriptor
+// was read from, and the other folder's files of those names stay as they are.
+// A folder that is a link from the start is refused.
+TEST(ScreenshotConverter, AFolderSwappedForALinkMidRunIsNotWrittenOrDeleted)
+{
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString shots = top.filePath(QStringLiteral("shots"));
+    const QString moved = top.filePath(QStringLiteral("shots.moved"));
+    const QString victim = top.filePath(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QDir().mkpath(shots) && QDir().mkpath(victim));
+    for (const char* name : {"out.png", "raw", "shot.conv"})
+        writeBytes(victim + QLatin1Char('/') + QLatin1String(name), QByteArray("the victim's ") + name);
+    writeBytes(shots + QStringLiteral("/raw"), kRaw3x1);
+    writeBytes(shots + QStringLiteral("/shot.conv"),
+               descriptorNaming(3, 1, shots + QStringLiteral("/out.png"), shots + QStringLiteral("/raw")));
+
+    bool swapped = false;
+    kyd::detail::setAfterRawReadHook([&] {
+        swapped = ::rename(QFile::encodeName(shots).constData(), QFile::encodeName(moved).constData()) == 0 &&
+                  QFile::link(victim, shots);
+    });
+    const kyd::ScreenshotStatus status = kyd::convertScreenshot(shots + QStringLiteral("/shot.conv"));
+    kyd::detail::setAfterRawReadHook({});
+
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(status, kyd::Saved);
+    for (const char* name : {"out.png", "raw", "shot.conv"}) {
+        QFile file(victim + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll(), QByteArray("the victim's ") + name);
+    }
+    EXPECT_EQ(QDir(victim).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.png", "raw", "shot.conv"}));
+    EXPECT_EQ(QImage(moved + QStringLiteral("/out.png")).size(), QSize(3, 1));
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden), QStringList{"out.png"});
+
+    // A descriptor whose folder is a link already when the program starts is
+    // not read at all.
+    writeBytes(moved + QStringLiteral("/raw"), kRaw3x1);
+    writeBytes(moved + QStringLiteral("/shot.conv"),
+               descriptorNaming(3, 1, shots + QStringLiteral("/next.png"), shots + QStringLiteral("/raw")));
+    ASSERT_TRUE(QFile::remove(shots) && QFile::link(moved, shots));
+    EXPECT_EQ(kyd::convertScreenshot(shots + QStringLiteral("/shot.conv")), kyd::BadDescriptor);
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.png", "raw", "shot.conv"}));
 }
 
 // Without exactly one argument the user is asked for a descriptor; without a

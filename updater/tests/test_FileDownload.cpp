@@ -42,6 +42,10 @@ TEST(FileDownload, AddressesAreRequestedEncodedWithoutUserInformation)
         {"https://host/x?y=1", ""},
         {"https://host/x#part", ""},
         {"https:///x", ""},
+        // curl would decode the host that was checked into another one.
+        {"https://h%2Eevil.com/x", ""},
+        {"https://host%3A8443/x", ""},
+        {"https://[::1%25eth0]/x", ""},
         {"http://host/version.xml", ""},
         {"ftp://host/version.xml", ""},
         {"HTTPS://host/a", ""},
@@ -51,6 +55,27 @@ TEST(FileDownload, AddressesAreRequestedEncodedWithoutUserInformation)
     };
     for (const Row& row : rows)
         EXPECT_EQ(ox::normaliseDownloadAddress(row.address), row.requested) << "address " << row.address;
+}
+
+// The overall time-out grows with what a transfer may bring, at the slowest
+// rate the product allows, up to a cap that even the largest installer meets.
+TEST(FileDownload, TheOverallTimeOutGrowsWithTheSizeUpToItsCap)
+{
+    struct Row {
+        const char* name;
+        uint64_t maxBytes;
+        long seconds;
+    };
+    const Row rows[] = {
+        {"a signature", ox::kSignatureBytes, 120},
+        {"a manifest", ox::kMaxManifestBytes, 120 + 16},
+        {"a 100 MiB installer", uint64_t(100) << 20, 120 + 3200},
+        {"a 4 GiB installer", uint64_t(4) << 30, 4 * 3600},
+        {"the largest size a manifest can state", UINT64_MAX, 4 * 3600},
+    };
+    const ox::DownloadOptions options;
+    for (const Row& row : rows)
+        EXPECT_EQ(ox::transferTimeoutSeconds(options, row.maxBytes), row.seconds) << "case " << row.name;
 }
 
 TEST(FileDownload, CurlResultsMapToTheDownloadCodes)

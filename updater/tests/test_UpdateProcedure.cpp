@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -75,6 +77,8 @@ struct OfferRow {
     // The manifest states the first installer this many bytes shorter.
     int statedShortBy = 0;
     bool replacedWhileAsked = false;
+    // The same file (same inode) given other bytes while the user is asked.
+    bool rewrittenWhileAsked = false;
 };
 
 const std::string kOfferDownload = "3DTrelk Qor - New version available for download";
@@ -286,6 +290,24 @@ protected:
                                   0);
                     }
                 }
+                if (row.rewrittenWhileAsked && mBoxes.back().rfind(kOfferInstall, 0) == 0) {
+                    for (const QFileInfo& run :
+                         QDir(path("cache/3DTrelkQorX64/Updater")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                        const QString downloaded = run.filePath() + "/Qor Viewer.run";
+                        if (!QFileInfo::exists(downloaded))
+                            continue;
+                        struct stat before {
+                        }, after{};
+                        ASSERT_EQ(::stat(QFile::encodeName(downloaded).constData(), &before), 0);
+                        QFile file(downloaded);
+                        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                        const QByteArray bytes = installer(row.servedVersion, "rewritten");
+                        ASSERT_EQ(file.write(bytes), bytes.size());
+                        file.close();
+                        ASSERT_EQ(::stat(QFile::encodeName(downloaded).constData(), &after), 0);
+                        ASSERT_EQ(after.st_ino, before.st_ino);
+                    }
+                }
                 if (mBoxes.back().rfind(kOfferRunning, 0) == 0 && mAnswers.front() == ox::UpdaterButton::Retry) {
                     mDummy.kill();
                     mDummy.waitForFinished(5000);
@@ -487,6 +509,21 @@ TEST_F(UpdateProcedure, OnlyTheCheckedBytesOfTheStatedSizeRun)
                   {kOfferDownload, kOfferInstall},
                   {},
                   0,
+                  true},
+                 {"rewritten in place while the user is asked",
+                  false,
+                  "Qor Viewer",
+                  false,
+                  "2.4.4380.1",
+                  true,
+                  false,
+                  {ox::UpdaterButton::Yes, ox::UpdaterButton::Yes},
+                  false,
+                  1,
+                  {kOfferDownload, kOfferInstall},
+                  {},
+                  0,
+                  false,
                   true},
                  {"larger than its entry states",
                   false,

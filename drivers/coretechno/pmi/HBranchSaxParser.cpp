@@ -61,8 +61,13 @@ bool HBranchSaxParserToVariant::walk(Id parent, unsigned index, Id node, unsigne
         return false;
     for (int i = 0; i < count; ++i) {
         Id child = 0;
-        if (!mInterface->getBranchChild(node, unsigned(i), child))
+        if (!mInterface->getBranchChild(node, unsigned(i), child)) {
+            // A branch may claim billions of children it cannot give: each
+            // attempt is a visit, or the bound would never be reached.
+            if (++mNodes > kMaxNodes)
+                return refuse("more nodes than an annotation holds");
             continue;
+        }
         if (!walk(node, unsigned(i), child, depth + 1))
             return false;
     }

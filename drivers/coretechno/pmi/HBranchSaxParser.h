@@ -36,8 +36,9 @@ public:
 
     // Walks node, the index-th child of parent, and reports it. A tree
     // deeper than kMaxDepth branches (a cyclic one included) or of more than
-    // kMaxNodes nodes in one document is refused: the walk stops with false
-    // and the document's result is empty.
+    // kMaxNodes nodes in one document (a child that cannot be fetched counts
+    // too) is refused: the walk stops with false and the document's result
+    // is empty.
     bool parseNode(Id parent, unsigned index, Id node);
 
     static constexpr unsigned kMaxDepth = 256;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,16 +105,22 @@ namespace {
 class LinkingCtKernel : public oxScriptedCtKernel {
 public:
     std::map<TreeId, std::vector<TreeId>> links;
+    // Children a branch claims past its links, none of which can be fetched.
+    std::map<TreeId, int> unreachable;
 
     int getBranchChildCount(TreeId branch) override
     {
-        return oxScriptedCtKernel::getBranchChildCount(branch) + int(linksOf(branch).size());
+        const auto claimed = unreachable.find(branch);
+        const int extra = claimed == unreachable.end() ? 0 : claimed->second;
+        return oxScriptedCtKernel::getBranchChildCount(branch) + int(linksOf(branch).size()) + extra;
     }
     bool getBranchChild(TreeId branch, unsigned index, TreeId& child) override
     {
         const unsigned own = unsigned(oxScriptedCtKernel::getBranchChildCount(branch));
         if (index < own)
             return oxScriptedCtKernel::getBranchChild(branch, index, child);
+        if (index - own >= linksOf(branch).size())
+            return false;
         child = linksOf(branch)[index - own];
         return true;
     }
@@ -180,6 +187,13 @@ TEST(CaoAttributeTree, DeepCyclicAndSharedTreesAreRefusedWithAnEmptyResult)
                  kernel.links[branch] = {next, next};
                  branch = next;
              }
+             return root;
+         },
+         true},
+        {"a branch claiming 2^31 - 1 children that cannot be fetched",
+         [](LinkingCtKernel& kernel) {
+             const TreeId root = kernel.addBranch(0, "", "MARKUP_TEXT");
+             kernel.unreachable[kernel.addBranch(root, "Hollow")] = std::numeric_limits<int>::max();
              return root;
          },
          true},

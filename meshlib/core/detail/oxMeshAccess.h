@@ -64,10 +64,13 @@ inline bool indicesInside(const oxTriMesh& mesh)
 }
 
 // The check of a public entry point, once, before any table is sized by the
-// vertex count: true, with a WARNING record naming the operation, when a
-// triangle names a vertex past the mesh's vertices; the caller then refuses
-// the mesh and leaves it as it is.
-bool refusesIndicesPastVertices(const oxTriMesh& mesh, const char* operation);
+// vertex count or a position is read: true, with a WARNING record naming the
+// operation, when the mesh's vertices have no three position channels in
+// memory or a triangle names a vertex past them; the caller then refuses the
+// mesh and leaves it as it is. A mesh without vertices or triangles passes.
+bool refusesMeshInput(const oxTriMesh& mesh, const char* operation);
+// The same check of a point set's buffer: its positions.
+bool refusesPointsInput(const oxVertexBuffer& points, const char* operation);
 
 inline Wm4::Vector3<float> position(const oxTriMesh& mesh, uint32_t v)
 {

@@ -61,6 +61,16 @@ public:
     // Largest record a save writes: from 6.00 a record carries its size in an
     // int32, and readers take no array of more bytes at any version.
     static constexpr int64_t kMaxRecordSize = INT32_MAX;
+    // Owning references nest at most this deep in a loaded stream (a node,
+    // its children, down to their geometry, its buffers, states, textures
+    // and images); deeper data is refused before anything is linked, so that
+    // none of the walks of a scene that recurse (dirty marks, culling, the
+    // rotation sums, saving, freeing) can run out of stack. Real assemblies
+    // nest a few dozen levels.
+    static constexpr uint32_t kMaxNesting = 4096;
+    // Node levels a save takes: what a leaf node owns nests a few levels
+    // more, so that every saved scene loads back.
+    static constexpr uint32_t kMaxNodeNesting = kMaxNesting - 64;
 
     explicit oxBaseStream(oxCatalog<oxImage>* images = nullptr);
     oxBaseStream(const oxBaseStream&) = delete;
@@ -320,6 +330,11 @@ public:
 
     // Used by oxRttiInterface::Register: true when the object was not registered yet.
     bool registerObject(const oxRttiInterface* object);
+    // Used by oxNode::Register around its children's: false past
+    // kMaxNodeNesting levels, when the children must not be registered (the
+    // save then fails); every true is followed by one leaveNodeLevel.
+    [[nodiscard]] bool enterNodeLevel();
+    void leaveNodeLevel() { --mNodeLevel; }
     void InsertInOrdered(const oxRttiInterface* object);
     // Used by oxRttiInterface::Load.
     void registerLink(oxRttiInterface* id, oxLink* link);
@@ -347,8 +362,10 @@ protected:
 
     void removeUnreferencedObjects();
     // Refuses the owning references that close a cycle (see addObjectReference);
-    // run after removeUnreferencedObjects, before the link pass.
-    void refuseOwningCycles();
+    // run after removeUnreferencedObjects, before the link pass. False, with
+    // a log record, when what is left nests deeper than kMaxNesting: the
+    // load must then fail before anything is linked.
+    [[nodiscard]] bool refuseOwningCycles();
     uint64_t getLinkSize() const { return mLinks.size(); }
     oxLink* getLinkFromOffset(uint64_t index) const { return mLinks[index].get(); }
     void clearObjectMap();
@@ -391,6 +408,8 @@ protected:
     std::vector<oxRttiInterface*> mTopLevel;
     std::vector<const oxRttiInterface*> mOrdered;
     std::set<const oxRttiInterface*> mRegistered;
+    uint32_t mNodeLevel = 0;
+    bool mNodesTooDeep = false;
     // Before the link list and map, which it outlives.
     std::unique_ptr<LinkStorage> mLinkStorage;
     oxStreamObjectList<std::unique_ptr<oxLink, LinkDeleter>> mLinks;

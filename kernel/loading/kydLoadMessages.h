@@ -24,6 +24,7 @@ public:
     static void TranslateVrml(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateFbx(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateGltf(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
+    static void TranslateSceneStream(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateCad(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
 
     static bool IsObjNote(const ox::oxErrorMessage& record);

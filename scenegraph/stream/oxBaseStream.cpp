@@ -4,6 +4,7 @@
 
 #include "scenegraph/stream/oxDataStreamLoader.h"
 #include "scenegraph/core/oxObject.h"
+#include "scenegraph/nodes/oxNode.h"
 #include "system/oxLog.h"
 
 #include <sys/mman.h>
@@ -484,26 +485,33 @@ bool oxBaseStream::refuseOwningCycles()
         oxLink* link;
         int next;
         uint32_t below;
+        uint32_t nodesBelow;
     };
     std::vector<Step> path;
     uint64_t refused = 0;
     uint32_t deepest = 0;
+    uint32_t deepestNodes = 0;
     const oxRttiInterface* firstFrom = nullptr;
     const oxRttiInterface* firstTo = nullptr;
     for (uint64_t i = 0; i < mLinks.size(); ++i) {
         if (mLinks[i]->mWalk != 0)
             continue;
         mLinks[i]->mWalk = 1;
-        path.push_back({mLinks[i].get(), 0, 0});
+        path.push_back({mLinks[i].get(), 0, 0, 0});
         while (!path.empty()) {
             oxLink* link = path.back().link;
             if (path.back().next == link->getIdCount()) {
                 link->mWalk = 2;
                 link->mNesting = path.back().below + 1;
+                const oxRttiInterface* object = link->getObject();
+                link->mNodeNesting = path.back().nodesBelow + (object && object->IsDerived(oxNode::TYPE) ? 1 : 0);
                 deepest = std::max(deepest, link->mNesting);
+                deepestNodes = std::max(deepestNodes, link->mNodeNesting);
                 path.pop_back();
-                if (!path.empty())
+                if (!path.empty()) {
                     path.back().below = std::max(path.back().below, link->mNesting);
+                    path.back().nodesBelow = std::max(path.back().nodesBelow, link->mNodeNesting);
+                }
                 continue;
             }
             const int at = path.back().next++;
@@ -522,15 +530,17 @@ bool oxBaseStream::refuseOwningCycles()
                 }
             } else if (target->mWalk == 0) {
                 target->mWalk = 1;
-                path.push_back({target, 0, 0});
+                path.push_back({target, 0, 0, 0});
             } else {
                 path.back().below = std::max(path.back().below, target->mNesting);
+                path.back().nodesBelow = std::max(path.back().nodesBelow, target->mNodeNesting);
             }
         }
     }
     for (uint64_t i = 0; i < mLinks.size(); ++i) {
         mLinks[i]->mWalk = 0;
         mLinks[i]->mNesting = 0;
+        mLinks[i]->mNodeNesting = 0;
     }
     if (refused != 0) {
         oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
@@ -539,10 +549,14 @@ bool oxBaseStream::refuseOwningCycles()
             << (firstFrom ? firstFrom->GetType().GetName() : "?") << " to "
             << (firstTo ? firstTo->GetType().GetName() : "?") << "; left null";
     }
-    if (deepest > kMaxNesting) {
+    if (deepestNodes > kMaxNodeNesting)
+        mRefusal = "nodes nest " + std::to_string(deepestNodes) + " levels deep, more than " +
+                   std::to_string(kMaxNodeNesting);
+    else if (deepest > kMaxNesting)
+        mRefusal = "objects nest " + std::to_string(deepest) + " levels deep, more than " + std::to_string(kMaxNesting);
+    if (!mRefusal.empty()) {
         oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
-            << "Scene stream '" << mFileName << "': objects nest " << deepest << " levels deep, more than "
-            << kMaxNesting << "; nothing loaded";
+            << "Scene stream '" << mFileName << "': " << mRefusal << "; nothing loaded";
         return false;
     }
     return true;

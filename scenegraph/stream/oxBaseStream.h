@@ -61,16 +61,15 @@ public:
     // Largest record a save writes: from 6.00 a record carries its size in an
     // int32, and readers take no array of more bytes at any version.
     static constexpr int64_t kMaxRecordSize = INT32_MAX;
-    // Owning references nest at most this deep in a loaded stream (a node,
-    // its children, down to their geometry, its buffers, states, textures
-    // and images); deeper data is refused before anything is linked, so that
-    // none of the walks of a scene that recurse (dirty marks, culling, the
-    // rotation sums, saving, freeing) can run out of stack. Real assemblies
-    // nest a few dozen levels.
+    // Nodes nest at most this deep in a stream, and owning references of any
+    // kind (down to geometry, buffers, states, textures, images) at most
+    // kMaxNesting deep. A load refuses deeper data before anything is linked,
+    // so that none of the walks of a scene that recurse (dirty marks,
+    // culling, the rotation sums, saving, freeing) can run out of stack; a
+    // save refuses deeper nodes, so that every saved scene loads back. Real
+    // assemblies nest a few dozen levels.
+    static constexpr uint32_t kMaxNodeNesting = 4000;
     static constexpr uint32_t kMaxNesting = 4096;
-    // Node levels a save takes: what a leaf node owns nests a few levels
-    // more, so that every saved scene loads back.
-    static constexpr uint32_t kMaxNodeNesting = kMaxNesting - 64;
 
     explicit oxBaseStream(oxCatalog<oxImage>* images = nullptr);
     oxBaseStream(const oxBaseStream&) = delete;
@@ -226,6 +225,9 @@ public:
     bool CheckRemaining(int64_t count, uint64_t elementSize);
     // True once a read went past the data or a check failed.
     bool HasReadFailed() const { return mReadFailed; }
+    // Why the last load refused the stream as a whole, in words for the
+    // user; empty when it did not.
+    const std::string& GetRefusal() const { return mRefusal; }
     // For a reader that finds its record inconsistent (a count that lies, an
     // index out of range): the stream is marked failed as by a short read.
     void reportDamagedRecord(const char* what) { markReadFailure(what); }
@@ -363,8 +365,9 @@ protected:
     void removeUnreferencedObjects();
     // Refuses the owning references that close a cycle (see addObjectReference);
     // run after removeUnreferencedObjects, before the link pass. False, with
-    // a log record, when what is left nests deeper than kMaxNesting: the
-    // load must then fail before anything is linked.
+    // a log record, when what is left nests deeper than kMaxNesting, or its
+    // nodes deeper than kMaxNodeNesting: the load must then fail before
+    // anything is linked.
     [[nodiscard]] bool refuseOwningCycles();
     uint64_t getLinkSize() const { return mLinks.size(); }
     oxLink* getLinkFromOffset(uint64_t index) const { return mLinks[index].get(); }
@@ -383,7 +386,11 @@ protected:
     void writeRecords();
     // Marks the stream failed; logs once per operation.
     void markReadFailure(const char* what);
-    void clearReadFailure() { mReadFailed = false; }
+    void clearReadFailure()
+    {
+        mReadFailed = false;
+        mRefusal.clear();
+    }
     // Reads a string whose length must fit in what remains.
     [[nodiscard]] bool readCheckedString(std::string& value);
     // Skips the rest of a record (6.00 and later) whose type cannot be created,
@@ -408,6 +415,7 @@ protected:
     std::vector<oxRttiInterface*> mTopLevel;
     std::vector<const oxRttiInterface*> mOrdered;
     std::set<const oxRttiInterface*> mRegistered;
+    std::string mRefusal;
     uint32_t mNodeLevel = 0;
     bool mNodesTooDeep = false;
     // Before the link list and map, which it outlives.

@@ -45,21 +45,27 @@ protected:
 
 } // namespace
 
-// 40,000 levels as a hostile file holds them: the load fails with its
-// reason instead of leaving a scene whose every walk overflows the stack.
-// The same records copied fewer times load as the chain they describe.
+// Node records copied as a hostile writer copies them: up to the bound the
+// chain loads as they describe it; one level more, or 40,000 levels, and
+// the load fails with its reason instead of leaving a scene whose every
+// walk overflows the stack.
 TEST_F(DeepScenes, AChainOfNodeRecordsPastTheBoundIsRefused)
 {
+    const int bound = int(oxBaseStream::kMaxNodeNesting);
     bool ok = true;
-    const std::vector<oxPointer<oxObject>> shallow = loadStreamBytes(deepNodeChainBytes(1000), &ok);
+    const std::vector<oxPointer<oxObject>> fits = loadStreamBytes(deepNodeChainBytes(bound), &ok);
     ASSERT_TRUE(ok);
-    ASSERT_EQ(shallow.size(), 1u);
-    EXPECT_EQ(depthOf(oxStaticCast<oxSpatial>(shallow[0].get())), 1000);
+    ASSERT_EQ(fits.size(), 1u);
+    EXPECT_EQ(depthOf(oxStaticCast<oxSpatial>(fits[0].get())), bound);
 
-    const std::vector<oxPointer<oxObject>> deep = loadStreamBytes(deepNodeChainBytes(40000), &ok);
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(deep.empty());
-    EXPECT_EQ(mLog.count("objects nest 40000 levels deep, more than 4096; nothing loaded"), 1);
+    for (const int depth : {bound + 1, 40000}) {
+        mLog.clear();
+        const std::vector<oxPointer<oxObject>> deep = loadStreamBytes(deepNodeChainBytes(depth), &ok);
+        EXPECT_FALSE(ok) << depth;
+        EXPECT_TRUE(deep.empty()) << depth;
+        EXPECT_EQ(mLog.count("nodes nest " + std::to_string(depth) + " levels deep, more than 4000; nothing loaded"), 1)
+            << depth;
+    }
 }
 
 // A save never writes what a load refuses: past the node levels it takes,
@@ -81,7 +87,7 @@ TEST_F(DeepScenes, ASaveRefusesNodesNestedPastWhatALoadTakes)
     const oxPointer<oxNode> tooDeep = chain(bound + 1);
     (void)saveStreamBytes({tooDeep.get()}, kV630, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(mLog.count("nodes nest deeper than 4032 levels, more than a load takes; nothing saved"), 1);
+    EXPECT_EQ(mLog.count("nodes nest deeper than 4000 levels, more than a load takes; nothing saved"), 1);
     char* buffer = nullptr;
     uint64_t size = 0;
     oxBaseStream memory;

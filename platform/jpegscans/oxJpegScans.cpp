@@ -6,6 +6,11 @@ namespace ox {
 
 namespace {
 
+// The refusals as libjpeg messages of their own, so that an error manager
+// that prints libjpeg's message prints the reason.
+constexpr int kFirstMessage = 1000;
+const char* const kMessages[] = {"More scans than a picture needs", "Scans repeated out of the progression", nullptr};
+
 oxJpegScanGuard& guardOf(j_common_ptr info)
 {
     return *reinterpret_cast<oxJpegScanGuard*>(info->progress);
@@ -63,6 +68,9 @@ void oxJpegScanGuard::attach(jpeg_decompress_struct& info)
     info.progress = &mProgress;
     mEmit = info.err->emit_message;
     info.err->emit_message = &oxJpegScanGuard::relayMessage;
+    info.err->addon_message_table = kMessages;
+    info.err->first_addon_message = kFirstMessage;
+    info.err->last_addon_message = kFirstMessage + 1;
     mBadProgressionScan = 0;
     mRefusal = oxJpegScanRefusal::None;
 }
@@ -80,15 +88,7 @@ const char* oxJpegScanGuard::reason() const
 void oxJpegScanGuard::refuse(j_common_ptr info, oxJpegScanRefusal refusal)
 {
     mRefusal = refusal;
-    // libjpeg's nearest message; the caller reads the reason from the guard.
-    info->err->msg_code = JERR_BAD_PROGRESSION;
-    if (info->is_decompressor) {
-        const auto* decompressor = reinterpret_cast<j_decompress_ptr>(info);
-        info->err->msg_parm.i[0] = decompressor->Ss;
-        info->err->msg_parm.i[1] = decompressor->Se;
-        info->err->msg_parm.i[2] = decompressor->Ah;
-        info->err->msg_parm.i[3] = decompressor->Al;
-    }
+    info->err->msg_code = kFirstMessage + (refusal == oxJpegScanRefusal::TooManyScans ? 0 : 1);
     (*info->err->error_exit)(info);
 }
 

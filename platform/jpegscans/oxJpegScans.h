@@ -28,7 +28,8 @@ enum class oxJpegScanRefusal : uint8_t { None, TooManyScans, RepeatedBadProgress
 // again for nothing), the decoding ends through the error manager's
 // error_exit, which the caller has set to leave the decoder (longjmp).
 // The guard must outlive the decompressor's use; its reason stays readable
-// after the jump.
+// after the jump, and libjpeg's own message of it names it too (the guard
+// takes the error manager's add-on message table).
 class OX_JPEG_SCANS_API oxJpegScanGuard {
 public:
     // After jpeg_create_decompress, with the caller's error manager in place.

@@ -73,9 +73,10 @@ std::vector<char> saveStreamBytes(const std::vector<oxRttiInterface*>& topLevel,
     return device.bytes();
 }
 
-std::vector<char> deepNodeChainBytes(int depth)
+std::vector<char> deepNodeChainBytes(int depth, const std::string& rootName)
 {
     oxPointer<oxNode> root = new oxNode();
+    root->SetName(rootName);
     oxPointer<oxNode> middle = new oxNode();
     oxPointer<oxNode> leaf = new oxNode();
     middle->attachChild(leaf.get());

@@ -19,7 +19,7 @@ std::vector<char> saveStreamBytes(const std::vector<oxRttiInterface*>& topLevel,
 // A 6.30 stream of one chain of `depth` nodes (depth >= 3), each the only
 // child of the one above: the node records the stream writes for a chain of
 // three, the middle one copied with fresh link ids, as a hostile file is
-// made. No writer here saves a chain that deep.
-std::vector<char> deepNodeChainBytes(int depth);
+// made. No writer here saves a chain that deep. The root carries the name.
+std::vector<char> deepNodeChainBytes(int depth, const std::string& rootName = std::string());
 
 } // namespace ox::test

@@ -21,10 +21,11 @@ ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 LAYERS='
 platform/wm4
 platform/fbxsdk
+platform/jpegscans
 system
 scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
-drivers/imgdrivers scenegraph system platform/wm4
+drivers/imgdrivers scenegraph system platform/wm4 platform/jpegscans
 drivers/vrml    scenegraph system platform/wm4
 drivers/openctm scenegraph system platform/wm4
 drivers/meshdrivers scenegraph system platform/wm4
@@ -58,8 +59,8 @@ updater         webclient json crypto system platform/wm4
 launcher        viewer
 platform/com
 platform/imageresize
-thumbnail       platform/com platform/imageresize
-thumbnail/tests thumbnail platform/com platform/imageresize kernel scenegraph system platform/wm4
+thumbnail       platform/com platform/imageresize platform/jpegscans
+thumbnail/tests thumbnail platform/com platform/imageresize platform/jpegscans kernel scenegraph system platform/wm4
 integration     glview rendering softrenderer addons drivers/txtdrivers drivers/imgdrivers scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 '

@@ -2,6 +2,8 @@
 
 #include "drivers/imgdrivers/detail/oxQImagePixels.h"
 
+#include "platform/jpegscans/oxJpegScans.h"
+
 #include "scenegraph/images/oxImage.h"
 
 #include <QtCore/QFileInfo>
@@ -107,6 +109,8 @@ enum class JpegOutcome { Decoded, LeftToQt, Refused };
 struct JpegDecoding {
     jpeg_decompress_struct info{};
     JpegError error{};
+    // Repeated scans cost a walk of the whole frame each.
+    oxJpegScanGuard scans;
     std::FILE* file = nullptr;
     oxImage::FormatMode format = oxImage::IT_RGB888;
     const char* name = "";
@@ -126,11 +130,14 @@ void runJpegDecoding(JpegDecoding& job)
     if (setjmp(job.error.back)) {
         jpeg_destroy_decompress(&job.info);
         job.image = nullptr;
+        if (job.scans.refusal() != oxJpegScanRefusal::None)
+            job.outcome = JpegOutcome::Refused;
         if (job.outcome != JpegOutcome::Refused)
             job.outcome = JpegOutcome::LeftToQt;
         return;
     }
     jpeg_create_decompress(&job.info);
+    job.scans.attach(job.info);
     job.info.mem->max_memory_to_use = kMaxJpegDecoderMemory;
     jpeg_stdio_src(&job.info, job.file);
     jpeg_read_header(&job.info, TRUE);
@@ -179,7 +186,9 @@ void runJpegDecoding(JpegDecoding& job)
 // conversion, which took 2.5 times libjpeg's own decoding. Anything this
 // path does not take (grey or CMYK files, a decoder error) is left to Qt's
 // reader, so what loads and how does not change; a file whose decoding
-// would hold more coefficients than any texture needs is refused.
+// would hold more coefficients than any texture needs is refused, and so is
+// one of more scans than a picture needs (counted from the markers for the
+// files Qt's reader takes, whose decoder cannot be hooked).
 JpegOutcome decodeColourJpeg(const std::string& fileName, const std::string& name, oxImage::FormatMode format,
                              bool headerOnly, oxPointer<oxImage>& out)
 {
@@ -191,8 +200,19 @@ JpegOutcome decodeColourJpeg(const std::string& fileName, const std::string& nam
     job.format = format;
     job.name = name.c_str();
     runJpegDecoding(job);
+    bool tooManyScans = false;
+    if (job.outcome == JpegOutcome::LeftToQt) {
+        std::rewind(job.file);
+        tooManyScans = oxCountJpegScans(job.file) > kMaxJpegScans;
+        if (tooManyScans)
+            job.outcome = JpegOutcome::Refused;
+    }
     std::fclose(job.file);
-    if (job.outcome == JpegOutcome::Refused)
+    if (job.scans.refusal() != oxJpegScanRefusal::None)
+        std::cerr << "Error oxImageIODriver::loadImage : " << job.scans.reason() << " : " << fileName << std::endl;
+    else if (tooManyScans)
+        std::cerr << "Error oxImageIODriver::loadImage : more scans than a picture needs : " << fileName << std::endl;
+    else if (job.outcome == JpegOutcome::Refused)
         std::cerr << "Error oxImageIODriver::loadImage : progressive picture too large to decode ("
                   << job.info.image_width << " x " << job.info.image_height << ") : " << fileName << std::endl;
     if (job.outcome == JpegOutcome::Decoded)

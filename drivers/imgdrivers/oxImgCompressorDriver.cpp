@@ -2,6 +2,8 @@
 
 #include "drivers/imgdrivers/detail/oxQImagePixels.h"
 
+#include "platform/jpegscans/oxJpegScans.h"
+
 #include "scenegraph/images/oxImage.h"
 
 #include <QtCore/QBuffer>
@@ -61,6 +63,13 @@ bool oxImgCompressorDriver::decompressImage(oxImage& image) const
     const oxImage::FormatMode source = image.GetFormat();
     if ((source != oxImage::IT_JPG && source != oxImage::IT_PNG) || !image.GetData())
         return false;
+    // Qt's decoder walks the whole frame for every scan, however often a
+    // hostile record repeats one.
+    if (source == oxImage::IT_JPG && oxCountJpegScans(image.GetData(), image.byteSize()) > kMaxJpegScans) {
+        std::cerr << "Error oxImgCompressorDriver::decompressImage : more scans than a picture needs : "
+                  << image.GetName() << std::endl;
+        return false;
+    }
     QImage decoded;
     if (!decoded.loadFromData(image.GetData(), int(image.byteSize()), source == oxImage::IT_JPG ? "JPG" : "PNG"))
         return false;

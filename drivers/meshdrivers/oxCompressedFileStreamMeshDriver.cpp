@@ -43,7 +43,9 @@ bool oxCompressedFileStreamMeshDriver::loadMeshes(std::vector<oxPointer<oxObject
 {
     oxCompressedFileStream stream(kBufferSize, kCompressionLevel, &images);
     stream.setNotifierInterface(notifier);
-    if (!stream.Load(device, std::string()))
+    const bool loaded = stream.Load(device, std::string());
+    publishRefusal(stream);
+    if (!loaded)
         return false;
     images.CopyMissingFrom(stream.GetImgCatalog());
     bool appended = false;

@@ -461,12 +461,19 @@ bool kydDMStreamedDatabase::loadInstances(ox::oxBaseStream& stream)
         }
         order.push_back(shifted);
     }
-    return linkParents(order) || refuse(stream, "instance parents do not form a tree", 0);
+    uint32_t deepest = 0;
+    if (!linkParents(order, deepest))
+        return refuse(stream, "instance parents do not form a tree", 0);
+    // The instance tree becomes nodes that every walk of the scene recurses
+    // through: it takes no more levels than a scene stream does.
+    if (deepest > ox::oxBaseStream::kMaxNodeNesting)
+        return refuse(stream, "instances nest deeper than a scene may, levels", deepest);
+    return true;
 }
 
 // Children are appended in the order the instances were read, once all are
 // there: a parent read after its child keeps it.
-bool kydDMStreamedDatabase::linkParents(const std::vector<uint32_t>& order)
+bool kydDMStreamedDatabase::linkParents(const std::vector<uint32_t>& order, uint32_t& deepest)
 {
     for (const uint32_t id : order) {
         const uint32_t parent = mInstances[id].parentId.id;
@@ -477,7 +484,9 @@ bool kydDMStreamedDatabase::linkParents(const std::vector<uint32_t>& order)
     // walk is a cycle. Each instance is finished once, so the whole is linear.
     enum : uint8_t { kOpen = 0, kOnWalk = 1, kDone = 2 };
     std::vector<uint8_t> state(size_t(mInstances.size()), kOpen);
+    std::vector<uint32_t> levels(size_t(mInstances.size()), 0);
     std::vector<uint32_t> walk;
+    deepest = 0;
     for (const uint32_t start : order) {
         walk.clear();
         uint32_t id = start;
@@ -488,8 +497,13 @@ bool kydDMStreamedDatabase::linkParents(const std::vector<uint32_t>& order)
         }
         if (id != 0 && state[id] == kOnWalk)
             return false;
-        for (const uint32_t done : walk)
-            state[done] = kDone;
+        // The walk ends at a root's parent or at an instance done before.
+        uint32_t level = id == 0 ? 0 : levels[id];
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            state[*it] = kDone;
+            levels[*it] = ++level;
+        }
+        deepest = std::max(deepest, level);
     }
     for (const uint32_t id : order)
         if (const uint32_t parent = mInstances[id].parentId.id; parent != 0)

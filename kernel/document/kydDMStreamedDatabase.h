@@ -81,7 +81,8 @@ public:
 private:
     bool loadComponents(ox::oxBaseStream& stream);
     bool loadInstances(ox::oxBaseStream& stream);
-    bool linkParents(const std::vector<uint32_t>& order);
+    // deepest: the most levels of instances from a root down, counted on the way.
+    bool linkParents(const std::vector<uint32_t>& order, uint32_t& deepest);
     bool skipLegacyBlock(ox::oxBaseStream& stream);
     bool loadFiles(ox::oxBaseStream& stream);
     // Counts the used records, which Save writes.

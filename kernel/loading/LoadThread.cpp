@@ -57,6 +57,9 @@ LoadThread::LoadThread(oxDMManager* manager) : mManager(manager), mImageCatalog(
     mTranslators["kyd::kydFBXLoader"] = &kydLoadMessages::TranslateFbx;
     mTranslators["kyd::kydMeshLoader"] = &kydLoadMessages::TranslateCad;
     mTranslators["ox::GltfMeshDriver"] = &kydLoadMessages::TranslateGltf;
+    for (const char* stream : {"ox::oxFileStreamMeshDriver", "ox::oxUniversalStreamMeshDriver",
+                               "ox::oxCompressedFileStreamMeshDriver"})
+        mTranslators[stream] = &kydLoadMessages::TranslateSceneStream;
     mNoteFilters[ox::demangledTypeName(typeid(ox::oxObjMeshDriver))] = &kydLoadMessages::IsObjNote;
     mNoteFilters["kyd::kydFBXLoader"] = &kydLoadMessages::IsFbxNote;
 }

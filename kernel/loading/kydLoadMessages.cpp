@@ -239,6 +239,16 @@ void kydLoadMessages::TranslateGltf(const std::vector<ox::oxErrorMessage>& recor
     translate(table, unknown, records, out);
 }
 
+void kydLoadMessages::TranslateSceneStream(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)
+{
+    // The stream words its refusal of a whole file itself (0).
+    static const Table table{
+        {0, {QT_TRANSLATE_NOOP("LoadThread", "The scene stream could not be read: %1"), {Arg::Text}}},
+    };
+    static const Entry unknown{QT_TRANSLATE_NOOP("LoadThread", "An unknown error occurred %1"), {Arg::Text}};
+    translate(table, unknown, records, out);
+}
+
 void kydLoadMessages::TranslateCad(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)
 {
     static const std::vector<Arg> both{Arg::Text, Arg::Line};

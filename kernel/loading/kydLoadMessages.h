@@ -24,6 +24,7 @@ public:
     static void TranslateVrml(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateFbx(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateGltf(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
+    static void TranslateSceneStream(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateCad(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     // The CAD kernel's "cannot read" (error 4) in words naming the file and
     // the format its extension claims; those records are taken out of the

@@ -80,6 +80,10 @@ private:
     std::pmr::vector<uint8_t> mEntries;
     // Walk state of the cycle check: 0 not seen, 1 on the path, 2 done.
     uint8_t mWalk = 0;
+    // Levels of owned objects, and of nodes among them, from this one down,
+    // itself included (set by the same walk once it is done).
+    uint32_t mNesting = 0;
+    uint32_t mNodeNesting = 0;
     // Made by Create: the stream destroys it in place, never deletes it.
     bool mStreamStorage = false;
 };

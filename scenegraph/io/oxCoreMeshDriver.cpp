@@ -1,5 +1,7 @@
 #include "scenegraph/io/oxCoreMeshDriver.h"
 
+#include "scenegraph/stream/oxBaseStream.h"
+
 #include <algorithm>
 
 namespace ox {
@@ -46,6 +48,14 @@ void oxCoreMeshDriver::setErrorMessages(std::vector<oxErrorMessage> messages)
 {
     std::lock_guard<std::mutex> lock(mMessagesMutex);
     mMessages = std::move(messages);
+}
+
+void oxCoreMeshDriver::publishRefusal(const oxBaseStream& stream)
+{
+    std::vector<oxErrorMessage> messages;
+    if (!stream.GetRefusal().empty())
+        messages.emplace_back(0, -1, stream.GetRefusal());
+    setErrorMessages(std::move(messages));
 }
 
 } // namespace ox

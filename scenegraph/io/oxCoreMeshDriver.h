@@ -15,6 +15,7 @@
 
 namespace ox {
 
+class oxBaseStream;
 class oxImage;
 class oxIoDevice;
 class oxProgressNotifierInterface;
@@ -62,6 +63,9 @@ protected:
     // Replaces the messages at once: a driver serving loads on several
     // threads publishes each load's list whole when it ends.
     void setErrorMessages(std::vector<oxErrorMessage> messages);
+    // The scene-stream drivers' list of a load: the stream's refusal of it
+    // as a whole (code 0), if any.
+    void publishRefusal(const oxBaseStream& stream);
 
     std::vector<std::string> mLoadExtensions;
     std::vector<std::string> mSaveExtensions;

@@ -140,7 +140,9 @@ bool oxFileStreamMeshDriver::loadFromDevice(std::vector<oxPointer<oxObject>>& ou
     for (const auto& [type, loader] : mStreamLoaders)
         stream.registerStreamLoader(type, loader);
     stream.setNotifierInterface(notifier);
-    if (!stream.Load(device, fileName))
+    const bool loaded = stream.Load(device, fileName);
+    publishRefusal(stream);
+    if (!loaded)
         return false;
 
     images.CopyMissingFrom(stream.GetImgCatalog());

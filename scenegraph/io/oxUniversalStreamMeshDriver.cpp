@@ -33,6 +33,7 @@ bool oxUniversalStreamMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& o
     mStream->setNotifierInterface(notifier);
     const bool loaded = mStream->Load(device, std::string());
     mStream->setNotifierInterface(nullptr);
+    publishRefusal(*mStream);
     if (!loaded)
         return false;
     images.CopyMissingFrom(mStream->GetImgCatalog());

@@ -418,9 +418,14 @@ bool oxNode::Register(oxBaseStream& stream) const
 {
     if (!oxSpatial::Register(stream))
         return false;
+    // The walk recurses: past the levels a load takes it stops, and the
+    // save fails.
+    if (!stream.enterNodeLevel())
+        return true;
     for (int i = 0; i < mChildCount; ++i)
         if (const oxSpatial* child = mChildren[size_t(i)].get())
             child->Register(stream);
+    stream.leaveNodeLevel();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "scenegraph/stream/oxDataStreamLoader.h"
 #include "scenegraph/core/oxObject.h"
+#include "scenegraph/nodes/oxNode.h"
 #include "system/oxLog.h"
 
 #include <sys/mman.h>
@@ -402,6 +403,16 @@ bool oxBaseStream::registerObject(const oxRttiInterface* object)
     return mRegistered.insert(object).second;
 }
 
+bool oxBaseStream::enterNodeLevel()
+{
+    if (mNodeLevel >= kMaxNodeNesting) {
+        mNodesTooDeep = true;
+        return false;
+    }
+    ++mNodeLevel;
+    return true;
+}
+
 void oxBaseStream::InsertInOrdered(const oxRttiInterface* object)
 {
     mOrdered.push_back(object);
@@ -460,32 +471,47 @@ void oxBaseStream::removeUnreferencedObjects()
     }
 }
 
-void oxBaseStream::refuseOwningCycles()
+bool oxBaseStream::refuseOwningCycles()
 {
     // Depth-first over the owning references, from every loaded object in
     // load order (the top-level objects of a sound file come first, so the
     // walk follows the tree as it was saved). A reference to an object on
     // the current path closes a cycle; refusing exactly those leaves no
     // cycle. The path is an explicit stack: a hostile file may nest as deep
-    // as it likes.
+    // as it likes. The same walk measures the nesting of what is left: an
+    // object's levels are known once its last owned object is done, and an
+    // object reached again keeps the levels it was given.
     struct Step {
         oxLink* link;
         int next;
+        uint32_t below;
+        uint32_t nodesBelow;
     };
     std::vector<Step> path;
     uint64_t refused = 0;
+    uint32_t deepest = 0;
+    uint32_t deepestNodes = 0;
     const oxRttiInterface* firstFrom = nullptr;
     const oxRttiInterface* firstTo = nullptr;
     for (uint64_t i = 0; i < mLinks.size(); ++i) {
         if (mLinks[i]->mWalk != 0)
             continue;
         mLinks[i]->mWalk = 1;
-        path.push_back({mLinks[i].get(), 0});
+        path.push_back({mLinks[i].get(), 0, 0, 0});
         while (!path.empty()) {
             oxLink* link = path.back().link;
             if (path.back().next == link->getIdCount()) {
                 link->mWalk = 2;
+                link->mNesting = path.back().below + 1;
+                const oxRttiInterface* object = link->getObject();
+                link->mNodeNesting = path.back().nodesBelow + (object && object->IsDerived(oxNode::TYPE) ? 1 : 0);
+                deepest = std::max(deepest, link->mNesting);
+                deepestNodes = std::max(deepestNodes, link->mNodeNesting);
                 path.pop_back();
+                if (!path.empty()) {
+                    path.back().below = std::max(path.back().below, link->mNesting);
+                    path.back().nodesBelow = std::max(path.back().nodesBelow, link->mNodeNesting);
+                }
                 continue;
             }
             const int at = path.back().next++;
@@ -504,12 +530,18 @@ void oxBaseStream::refuseOwningCycles()
                 }
             } else if (target->mWalk == 0) {
                 target->mWalk = 1;
-                path.push_back({target, 0});
+                path.push_back({target, 0, 0, 0});
+            } else {
+                path.back().below = std::max(path.back().below, target->mNesting);
+                path.back().nodesBelow = std::max(path.back().nodesBelow, target->mNodeNesting);
             }
         }
     }
-    for (uint64_t i = 0; i < mLinks.size(); ++i)
+    for (uint64_t i = 0; i < mLinks.size(); ++i) {
         mLinks[i]->mWalk = 0;
+        mLinks[i]->mNesting = 0;
+        mLinks[i]->mNodeNesting = 0;
+    }
     if (refused != 0) {
         oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
             << "Scene stream '" << mFileName << "': " << refused
@@ -517,6 +549,17 @@ void oxBaseStream::refuseOwningCycles()
             << (firstFrom ? firstFrom->GetType().GetName() : "?") << " to "
             << (firstTo ? firstTo->GetType().GetName() : "?") << "; left null";
     }
+    if (deepestNodes > kMaxNodeNesting)
+        mRefusal = "nodes nest " + std::to_string(deepestNodes) + " levels deep, more than " +
+                   std::to_string(kMaxNodeNesting);
+    else if (deepest > kMaxNesting)
+        mRefusal = "objects nest " + std::to_string(deepest) + " levels deep, more than " + std::to_string(kMaxNesting);
+    if (!mRefusal.empty()) {
+        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+            << "Scene stream '" << mFileName << "': " << mRefusal << "; nothing loaded";
+        return false;
+    }
+    return true;
 }
 
 void oxBaseStream::deleteLinks()
@@ -615,8 +658,16 @@ void oxBaseStream::cancelStreamLoaders()
 bool oxBaseStream::registerTopLevelObjects(uint64_t& size)
 {
     size = 0;
+    mNodeLevel = 0;
+    mNodesTooDeep = false;
     for (oxRttiInterface* object : mTopLevel)
         object->Register(*this);
+    if (mNodesTooDeep) {
+        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+            << "Scene stream '" << mFileName << "': nodes nest deeper than " << kMaxNodeNesting
+            << " levels, more than a load takes; nothing saved";
+        return false;
+    }
     applyRecordPlacement();
     uint64_t total = uint64_t(kTopLevelLength + 4) * mTopLevel.size();
     for (const oxRttiInterface* object : mOrdered) {
@@ -853,8 +904,9 @@ bool oxBaseStream::Load(char* buffer, uint64_t size)
     }
 
     removeUnreferencedObjects();
+    if (ok && !refuseOwningCycles())
+        ok = false;
     if (ok) {
-        refuseOwningCycles();
         for (uint64_t i = 0; i < mLinks.size(); ++i)
             if (oxRttiInterface* object = mLinks[i]->getObject())
                 object->Link(*this, mLinks[i].get());

@@ -61,6 +61,15 @@ public:
     // Largest record a save writes: from 6.00 a record carries its size in an
     // int32, and readers take no array of more bytes at any version.
     static constexpr int64_t kMaxRecordSize = INT32_MAX;
+    // Nodes nest at most this deep in a stream, and owning references of any
+    // kind (down to geometry, buffers, states, textures, images) at most
+    // kMaxNesting deep. A load refuses deeper data before anything is linked,
+    // so that none of the walks of a scene that recurse (dirty marks,
+    // culling, the rotation sums, saving, freeing) can run out of stack; a
+    // save refuses deeper nodes, so that every saved scene loads back. Real
+    // assemblies nest a few dozen levels.
+    static constexpr uint32_t kMaxNodeNesting = 4000;
+    static constexpr uint32_t kMaxNesting = 4096;
 
     explicit oxBaseStream(oxCatalog<oxImage>* images = nullptr);
     oxBaseStream(const oxBaseStream&) = delete;
@@ -216,6 +225,9 @@ public:
     bool CheckRemaining(int64_t count, uint64_t elementSize);
     // True once a read went past the data or a check failed.
     bool HasReadFailed() const { return mReadFailed; }
+    // Why the last load refused the stream as a whole, in words for the
+    // user; empty when it did not.
+    const std::string& GetRefusal() const { return mRefusal; }
     // For a reader that finds its record inconsistent (a count that lies, an
     // index out of range): the stream is marked failed as by a short read.
     void reportDamagedRecord(const char* what) { markReadFailure(what); }
@@ -320,6 +332,11 @@ public:
 
     // Used by oxRttiInterface::Register: true when the object was not registered yet.
     bool registerObject(const oxRttiInterface* object);
+    // Used by oxNode::Register around its children's: false past
+    // kMaxNodeNesting levels, when the children must not be registered (the
+    // save then fails); every true is followed by one leaveNodeLevel.
+    [[nodiscard]] bool enterNodeLevel();
+    void leaveNodeLevel() { --mNodeLevel; }
     void InsertInOrdered(const oxRttiInterface* object);
     // Used by oxRttiInterface::Load.
     void registerLink(oxRttiInterface* id, oxLink* link);
@@ -347,8 +364,11 @@ protected:
 
     void removeUnreferencedObjects();
     // Refuses the owning references that close a cycle (see addObjectReference);
-    // run after removeUnreferencedObjects, before the link pass.
-    void refuseOwningCycles();
+    // run after removeUnreferencedObjects, before the link pass. False, with
+    // a log record, when what is left nests deeper than kMaxNesting, or its
+    // nodes deeper than kMaxNodeNesting: the load must then fail before
+    // anything is linked.
+    [[nodiscard]] bool refuseOwningCycles();
     uint64_t getLinkSize() const { return mLinks.size(); }
     oxLink* getLinkFromOffset(uint64_t index) const { return mLinks[index].get(); }
     void clearObjectMap();
@@ -366,7 +386,11 @@ protected:
     void writeRecords();
     // Marks the stream failed; logs once per operation.
     void markReadFailure(const char* what);
-    void clearReadFailure() { mReadFailed = false; }
+    void clearReadFailure()
+    {
+        mReadFailed = false;
+        mRefusal.clear();
+    }
     // Reads a string whose length must fit in what remains.
     [[nodiscard]] bool readCheckedString(std::string& value);
     // Skips the rest of a record (6.00 and later) whose type cannot be created,
@@ -391,6 +415,9 @@ protected:
     std::vector<oxRttiInterface*> mTopLevel;
     std::vector<const oxRttiInterface*> mOrdered;
     std::set<const oxRttiInterface*> mRegistered;
+    std::string mRefusal;
+    uint32_t mNodeLevel = 0;
+    bool mNodesTooDeep = false;
     // Before the link list and map, which it outlives.
     std::unique_ptr<LinkStorage> mLinkStorage;
     oxStreamObjectList<std::unique_ptr<oxLink, LinkDeleter>> mLinks;

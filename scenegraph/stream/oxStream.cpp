@@ -226,8 +226,9 @@ bool oxStream::load()
     }
 
     removeUnreferencedObjects();
+    if (!mStreamError && !refuseOwningCycles())
+        setStreamError();
     if (!mStreamError) {
-        refuseOwningCycles();
         for (uint64_t i = 0; i < getLinkSize(); ++i)
             if (oxRttiInterface* object = getLinkFromOffset(i)->getObject())
                 object->Link(*this, getLinkFromOffset(i));

@@ -55,14 +55,16 @@ private:
 } // namespace
 
 // A file manager runs one decode per file it shows: an input that makes the
-// provider take more than a few hundred megabytes is a finding, not a slow
-// run, so the limits hold whatever the command line says.
+// provider take more than a few hundred megabytes, or more than a few
+// seconds, is a finding, not a slow run, so the limits hold whatever the
+// command line says.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static std::vector<char*> arguments(*argv, *argv + *argc);
     static char mallocLimit[] = "-malloc_limit_mb=128";
     static char rssLimit[] = "-rss_limit_mb=1024";
-    for (char* limit : {mallocLimit, rssLimit}) {
+    static char timeLimit[] = "-timeout=10";
+    for (char* limit : {mallocLimit, rssLimit, timeLimit}) {
         const char* end = std::strchr(limit, '=');
         const bool given = std::any_of(arguments.begin(), arguments.end(), [&](const char* argument) {
             return std::strncmp(argument, limit, size_t(end - limit)) == 0;

@@ -1,6 +1,7 @@
 #include "thumbnail/handler/ITrelkQorHandler.h"
 
 #include "platform/imageresize/oxImageResize.h"
+#include "platform/jpegscans/oxJpegScans.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -92,6 +93,8 @@ bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* b
     DecoderError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = returnToDecoder;
+    // A frame within every size bound can still repeat its scans for hours.
+    oxJpegScanGuard scans;
     // Everything the error path frees lives outside the jump's reach.
     uint8_t* volatile scaled = nullptr;
     JSAMPLE* volatile row = nullptr;
@@ -104,6 +107,7 @@ bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* b
         return false;
     }
     jpeg_create_decompress(&info);
+    scans.attach(info);
     info.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&info, jpeg, size);
     jpeg_read_header(&info, TRUE);

@@ -2,6 +2,7 @@
 // thumbnail, of which size, with which pixels; the factory's refusals and
 // the module's counts.
 
+#include "platform/jpegscans/testsupport/oxTestJpegScans.h"
 #include "thumbnail/handler/ITrelkQorHandler.h"
 
 #include "oxThumbnailTestDocuments.h"
@@ -182,6 +183,37 @@ TEST(ThumbnailProvider, FramesNoCaptureCanBeAreRefusedBeforeTheDecodeStarts)
         ox::DeleteObject(bitmap);
     }
     EXPECT_LT(progressiveBombDocument().size(), 700) << "the hostile document stays that small";
+}
+
+// A frame within every size bound can still repeat a scan thousands of
+// times, each copy walking the whole frame again: past the scans a picture
+// needs, or at a second scan out of the progression, the decoding stops.
+TEST(ThumbnailProvider, PicturesOfEndlessScansAreRefused)
+{
+    const std::string simple = ox::test::progressiveJpeg(64, 48);
+    struct Row {
+        const char* name;
+        std::string jpeg;
+        ox::HRESULT result;
+    };
+    const std::vector<Row> rows{
+        {"one refinement scan 5000 times", ox::test::withLastScanRepeated(simple, 5000), ox::S_FALSE},
+        {"arithmetic-coded, one scan 5000 times",
+         ox::test::withLastScanRepeated(ox::test::progressiveJpeg(64, 48, {}, true), 5000), ox::S_FALSE},
+        {"a script of 101 scans", ox::test::progressiveJpeg(64, 48, ox::test::oneCoefficientAScan(101)), ox::S_FALSE},
+        {"a script of 100 scans", ox::test::progressiveJpeg(64, 48, ox::test::oneCoefficientAScan(100)), ox::S_OK},
+        {"the last scan once again", ox::test::withLastScanRepeated(simple, 1), ox::S_OK},
+    };
+    for (const Row& row : rows) {
+        ProviderHandler handler;
+        MemoryStream stream(buildDocument("OX 3dTRELK V2.4", {{2, kPayload, 0}}, QByteArray::fromStdString(row.jpeg)));
+        ASSERT_EQ(handler.init()->Initialize(&stream, 0), ox::S_OK);
+        ox::HBITMAP bitmap = nullptr;
+        ox::WTS_ALPHATYPE alpha = ox::WTSAT_UNKNOWN;
+        EXPECT_EQ(handler.provider()->GetThumbnail(256, &bitmap, &alpha), row.result) << "case " << row.name;
+        EXPECT_EQ(bitmap != nullptr, row.result == ox::S_OK) << "case " << row.name;
+        ox::DeleteObject(bitmap);
+    }
 }
 
 // The decoded bytes go unchanged to bytes 0 to 2 and the first decoded row

@@ -20,6 +20,7 @@
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
+#include "scenegraph/testsupport/oxTestStreamFiles.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
 #include <QtCore/QElapsedTimer>
@@ -318,6 +319,33 @@ TEST_F(ShellLoading, PartsHiddenInAStreamAreHiddenInTheAutomaticFirstView)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getHiddenInstances().size(), 2u);
     EXPECT_EQ(viewer.stack.count(), 0);
+}
+
+// A stream of 40,000 nested nodes, as a hostile writer copies node records,
+// is refused with the reason under the failed file instead of bringing the
+// viewer down; the next file of the run loads.
+TEST_F(ShellLoading, AStreamNestedTooDeepIsRefusedWithItsReason)
+{
+    viewer.getSettings().setValue("Formats/UseOxCoreFormats", true);
+    KydRegularContentHandler streams(&viewer);
+    viewer.unregisterContentHandler(handler.get());
+    ASSERT_TRUE(viewer.registerContentHandler(&streams));
+    const std::vector<char> chain = ox::test::deepNodeChainBytes(40000);
+    const QString deep = file("deep.veb", QByteArray(chain.data(), int(chain.size())));
+    const QString good = file("good.obj", cubeObj({"g"}));
+    ASSERT_TRUE(viewer.loadScenes({good, deep}, true, oxDMComponentId::null));
+    runFrames(streams);
+    viewer.unregisterContentHandler(&streams);
+
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& entry : viewer.gui().entries)
+        entries.emplace_back(entry.title.toStdString(), entry.text.toStdString());
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Loading Logs", "The scene stream could not be read: nodes nest 40000 levels deep, more than 4000 (deep)"},
+        {"Failed Load Files", deep.toStdString()},
+    };
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(viewer.editProject()->getLoadedFiles(), std::vector<QString>{good});
 }
 
 TEST_F(ShellLoading, StateWordsHoldEveryInstanceWithOneToSpare)

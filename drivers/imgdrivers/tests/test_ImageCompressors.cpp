@@ -2,6 +2,7 @@
 
 #include "drivers/imgdrivers/oxDxtDriver.h"
 #include "drivers/imgdrivers/oxImgCompressorDriver.h"
+#include "platform/jpegscans/testsupport/oxTestJpegScans.h"
 
 #include "scenegraph/images/oxImage.h"
 #include "system/testsupport/oxTestTempDir.h"
@@ -119,6 +120,8 @@ TEST(ImageCompressors, JpegAndPngRefusalsLeaveTheImageAsItWas)
     Pixels grey(16 * 8, 128);
     const Pixels greyJpeg = ox::test::encodeJpeg(16, 8, 1, grey);
     const Pixels colourJpeg = ox::test::encodeJpeg(4, 4, 3, Pixels(48, 200));
+    const std::string repeated = ox::test::withLastScanRepeated(ox::test::progressiveJpeg(64, 48), 3000);
+    const Pixels endlessScans(repeated.begin(), repeated.end());
     auto encoded = [](ox::oxImage::FormatMode format, int width, int height, const Pixels& bytes) {
         ox::oxPointer<ox::oxImage> image = makeImage(format, width, height, bytes);
         image->SetQuantity(int(bytes.size()));
@@ -132,6 +135,7 @@ TEST(ImageCompressors, JpegAndPngRefusalsLeaveTheImageAsItWas)
         {"JPEG of another size", encoded(ox::oxImage::IT_JPG, 8, 8, colourJpeg), false, ox::IT_QUANTITY, ""},
         {"truncated JPEG", encoded(ox::oxImage::IT_JPG, 4, 4, Pixels(colourJpeg.begin(), colourJpeg.begin() + 40)),
          false, ox::IT_QUANTITY, ""},
+        {"JPEG of one scan 3000 times", encoded(ox::oxImage::IT_JPG, 64, 48, endlessScans), false, ox::IT_QUANTITY, ""},
         {"bytes that are no PNG", encoded(ox::oxImage::IT_PNG, 4, 4, Pixels(64, 7)), false, ox::IT_QUANTITY, ""},
         {"RGB is nothing to decompress", makeImage(ox::oxImage::IT_RGB888, 2, 2, Pixels(12, 3)), false, ox::IT_QUANTITY,
          ""},

@@ -4,6 +4,8 @@
 #include "drivers/imgdrivers/oxImageIODriver.h"
 #include "drivers/imgdrivers/oxQTImageConverter.h"
 
+#include "platform/jpegscans/testsupport/oxTestJpegScans.h"
+
 #include "scenegraph/images/oxImage.h"
 #include "system/testsupport/oxTestTempDir.h"
 
@@ -324,6 +326,45 @@ TEST(ImageIODriver, ProgressivePicturesAreRefusedPastTheCoefficientsATextureNeed
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(image) << request;
         EXPECT_NE(said.find("progressive picture too large to decode (12000 x 12000)"), std::string::npos) << said;
+    }
+}
+
+// A texture within every size bound can still repeat a scan thousands of
+// times, each copy walking the whole frame again: past the scans a picture
+// needs, or at a second scan out of the progression, it is refused, whether
+// libjpeg decodes it here or Qt's reader does (grey files, and the request
+// of the file's own format).
+TEST(ImageIODriver, PicturesOfEndlessScansAreRefusedByBothReaders)
+{
+    ox::test::oxTestTempDir dir("imgscans");
+    const std::vector<uint8_t> grey = ox::test::encodeJpeg(64, 48, 1, std::vector<uint8_t>(64 * 48, 90), true);
+    struct Row {
+        const char* name;
+        std::string jpeg;
+        const char* said; // nullptr: the picture loads
+    };
+    const std::vector<Row> rows{
+        {"one refinement scan 3000 times", ox::test::withLastScanRepeated(ox::test::progressiveJpeg(64, 48), 3000),
+         "scans"},
+        {"arithmetic-coded, a script of 150 scans",
+         ox::test::progressiveJpeg(64, 48, ox::test::oneCoefficientAScan(150), true), "more scans than a picture needs"},
+        {"grey, one refinement scan 3000 times",
+         ox::test::withLastScanRepeated(std::string(grey.begin(), grey.end()), 3000), "scans"},
+        {"a script of 100 scans", ox::test::progressiveJpeg(64, 48, ox::test::oneCoefficientAScan(100)), nullptr},
+    };
+    const ox::oxImageIODriver driver;
+    for (const Row& row : rows) {
+        const std::string path = dir.write("scans.jpg", row.jpeg);
+        for (const int request : {0, 1, 36}) {
+            ox::oxPointer<ox::oxImage> image;
+            testing::internal::CaptureStderr();
+            const bool loaded = driver.loadImage(image, path, "", ox::oxImageFormatMode(request));
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(loaded, row.said == nullptr) << "case " << row.name << ", request " << request;
+            EXPECT_EQ(bool(image), row.said == nullptr) << "case " << row.name << ", request " << request;
+            if (row.said)
+                EXPECT_NE(said.find(row.said), std::string::npos) << "case " << row.name << ": " << said;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/testsupport/oxTestMeshes.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
+#include "scenegraph/testsupport/oxTestStreamFiles.h"
 #include "scenegraph/textures/oxTexture.h"
 #include "system/oxProgressNotifier.h"
 #include "system/testsupport/oxTestMemoryDevice.h"
@@ -162,6 +163,25 @@ TEST_F(MeshDriversTest, BrokenVezFilesFailToLoad)
     }
     Objects loaded;
     EXPECT_TRUE(loadVez(good, loaded)) << "the unbroken file loads";
+}
+
+// A vez file holds a scene stream: one of 40,000 nested nodes is refused
+// like the bare stream, and the driver gives the stream's reason.
+TEST_F(MeshDriversTest, AVezOfNodesNestedTooDeepIsRefusedWithItsReason)
+{
+    const std::vector<char> chain = deepNodeChainBytes(40000);
+    const std::string file = vezOf(std::string(chain.begin(), chain.end()));
+    oxCompressedFileStreamMeshDriver driver;
+    oxTestMemoryDevice device(file.data(), file.size());
+    oxCatalog<oxImage> images("images");
+    Objects loaded;
+    EXPECT_FALSE(driver.loadMeshes(loaded, device, nullptr, {}, images));
+    EXPECT_TRUE(loaded.empty());
+    std::vector<oxErrorMessage> messages;
+    driver.getLastErrorsAndWarnings(messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].code, 0);
+    EXPECT_EQ(messages[0].text, "nodes nest 40000 levels deep, more than 4000");
 }
 
 // The uncompressed stream of a scene whose node name pads it to size bytes.

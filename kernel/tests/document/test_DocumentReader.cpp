@@ -9,6 +9,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
+#include "scenegraph/testsupport/oxTestStreamFiles.h"
 #include "system/oxSystemApi.h"
 
 #include <QtCore/QTemporaryDir>
@@ -110,6 +111,12 @@ TEST_F(DocumentReader, CraftedDocumentsGiveTheirCodes)
     first->SetName(kydDocument::kAssemblyRoots);
     second->SetName(kydDocument::kAssemblyRoots);
 
+    // A hostile writer's chain under the root the reader looks for.
+    auto sceneOfDepth = [](int depth) {
+        const std::vector<char> chain = ox::test::deepNodeChainBytes(depth, kydDocument::kAssemblyRoots);
+        return QByteArray(chain.data(), int(chain.size()));
+    };
+
     // What another file read as a project starts with.
     QByteArray randomBytes(4096, '\0');
     uint32_t seed = 84;
@@ -148,6 +155,8 @@ TEST_F(DocumentReader, CraftedDocumentsGiveTheirCodes)
          0},
         {"node named otherwise", replaced(kydDocument::SECTION_3D, sceneSection("root")), 10},
         {"two top objects", replaced(kydDocument::SECTION_3D, saveObjects({first.get(), second.get()})), 10},
+        {"a scene of 100 nested nodes", replaced(kydDocument::SECTION_3D, sceneOfDepth(100)), 0},
+        {"a scene of 40,000 nested nodes", replaced(kydDocument::SECTION_3D, sceneOfDepth(40000)), 1},
         {"foreign object for the database", replaced(kydDocument::SECTION_DATABASE, sceneSection()), 10},
         {"a scene-stream database at 2.7", assemble("OX 3dTRELK V2.7", sound), 7},
         {"frame bytes short at 2.8", assemble("OX 3dTRELK V2.8", shortFrame), 1},

@@ -145,6 +145,29 @@ TEST_F(StreamedDatabase, InstancesOnBothSidesOfAChunkBoundRoundTrip)
     }
 }
 
+// The instance tree of a project becomes nodes that every walk of the scene
+// recurses through: a chain as deep as a scene stream may nest loads, one
+// level more is refused with the project.
+TEST_F(StreamedDatabase, InstancesNestedPastWhatAStreamTakesAreRefused)
+{
+    const uint32_t bound = ox::oxBaseStream::kMaxNodeNesting;
+    for (const uint32_t depth : {bound, bound + 1}) {
+        SmallDatabase database;
+        ASSERT_TRUE(database.instances.makeAddressable(depth));
+        for (uint32_t id = 3; id <= depth; ++id) {
+            InstanceData& instance = database.instances[id];
+            instance.instanciateData();
+            instance.componentId = oxDMComponentId(1);
+            instance.parentId = oxDMInstanceId(id - 1);
+            database.instances[id - 1].details->children.push_back(oxDMInstanceId(id));
+        }
+        const auto loaded = load(databaseSection(database), ProjectVersion(4, 1));
+        EXPECT_EQ(bool(loaded), depth == bound) << depth;
+        if (loaded)
+            EXPECT_EQ(loaded->instances()[depth].parentId, oxDMInstanceId(depth - 1));
+    }
+}
+
 TEST_F(StreamedDatabase, EmptyDatabaseWritesThreeZeroCountsAndReadsBackEmpty)
 {
     ox::oxPointer<kydDMStreamedDatabase> empty(new kydDMStreamedDatabase);

@@ -158,3 +158,67 @@ TEST_F(OwningCycles, SharedObjectsAndWeakBackReferencesStay)
     }
     EXPECT_EQ(mLog.count("own owner"), 0);
 }
+
+// Every walk of a loaded scene that recurses (dirty marks, culling, saving,
+// freeing) is bounded by the nesting a load takes: one level more and the
+// whole stream is refused before anything is linked, from the file and from
+// memory alike, and everything it made is freed. The nesting is measured
+// whole whatever order the records come in.
+TEST_F(OwningCycles, StreamsNestingPastTheBoundAreRefusedWhole)
+{
+    const int bound = int(oxBaseStream::kMaxNesting);
+    auto chain = [](int depth, bool lowerHalfFirst) {
+        oxTestRecordWriter w(kV630);
+        w.header("VEB 6.30");
+        std::vector<int> order;
+        for (int i = depth / 2; i < depth; ++i)
+            order.push_back(i);
+        for (int i = 0; i < depth / 2; ++i)
+            order.insert(lowerHalfFirst ? order.end() : order.begin() + i, i);
+        for (int i : order) {
+            if (i == 0)
+                w.topLevel();
+            const std::vector<uint64_t> children =
+                i + 1 < depth ? std::vector<uint64_t>{0x1000 + uint64_t(i) + 1} : std::vector<uint64_t>{};
+            node(w, 0x1000 + uint64_t(i), i, children);
+        }
+        return w;
+    };
+    struct Row {
+        const char* name;
+        oxTestRecordWriter stream;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"a chain as deep as the bound", chain(bound, false), true},
+        {"one level more", chain(bound + 1, false), false},
+        {"one level more, the lower half first", chain(bound + 1, true), false},
+    };
+    for (const Row& row : rows) {
+        mLog.clear();
+        {
+            oxFileStream stream(64);
+            oxTestMemoryDevice device(row.stream.bytes());
+            EXPECT_EQ(stream.Load(device, "deep.veb"), row.loads) << "case " << row.name;
+            if (row.loads) {
+                ASSERT_EQ(stream.GetObjectCount(), 1) << "case " << row.name;
+                int depth = 0;
+                for (oxObject* at = oxStaticCast<oxObject>(stream.GetObjectAt(0)); at;
+                     at = asNode(at)->childCount() ? asNode(at)->child(0) : nullptr)
+                    ++depth;
+                EXPECT_EQ(depth, bound) << "case " << row.name;
+            }
+            stream.RemoveAllToLevel();
+        }
+        {
+            oxBaseStream memory;
+            memory.SetVersion(oxStreamVersion::fromPacked(kV630));
+            std::vector<char> bytes(row.stream.bytes().begin() + 9, row.stream.bytes().end());
+            EXPECT_EQ(memory.Load(bytes.data(), bytes.size()), row.loads) << "case " << row.name;
+            memory.RemoveAllToLevel();
+        }
+        EXPECT_EQ(oxTestNode::liveCount(), mLive) << "case " << row.name;
+        EXPECT_EQ(mLog.count("levels deep, more than 4096; nothing loaded"), row.loads ? 0 : 2)
+            << "case " << row.name;
+    }
+}

@@ -16,6 +16,7 @@
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QUndoStack>
 
 #include <gtest/gtest.h>
@@ -130,8 +131,15 @@ TEST_F(GuiTransformationPanel, TypedNumbersAreReadInTheLocaleOrRefusedWithTheRea
             EXPECT_EQ(text->text(), x->prefix() + x->textFromValue(0.0) + x->suffix());
             EXPECT_EQ(x->getRefusal(), QString::fromLatin1(row.typed) + " is not a number");
             EXPECT_EQ(x->toolTip(), x->getRefusal()) << "the field says why";
+            EXPECT_TRUE(QToolTip::isVisible());
         }
     }
+    x->selectAll();
+    QTest::keyClicks(x, QStringLiteral("4"));
+    QTest::keyClick(x, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(x->value(), 4.0);
+    EXPECT_TRUE(x->toolTip().isEmpty()) << "a number taken takes the reason away";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "nor does it stay beside the field";
     x->setLocale(english);
 }
 

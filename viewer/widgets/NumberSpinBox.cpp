@@ -103,6 +103,7 @@ void NumberSpinBox::checkTyping()
         if (!mRefusal.isEmpty()) {
             mRefusal.clear();
             setToolTip(mOwnToolTip);
+            QToolTip::hideText();
         }
         return;
     }

@@ -145,6 +145,7 @@ void SceneGraphTreeWidget::reachableChildren(oxDMInstanceId id, std::vector<oxDM
     if (const oxDMManager* model = manager())
         if (id != oxDMInstanceId::null)
             model->getChildInstanceIds(id, out, false);
+    std::reverse(out.begin(), out.end());
 }
 
 void SceneGraphTreeWidget::connectManagers()
@@ -363,7 +364,10 @@ void SceneGraphTreeWidget::rebuildTree()
     oxDMManager* model = manager();
     if (!model)
         return;
-    mRoots = model->getRootInstanceIds();
+    // The model's lists hold the last file and the last child of a node
+    // first, as they were instanced (ids and stored files follow that
+    // order); the rows show them in the files' order and the contents'.
+    mRoots.assign(model->getRootInstanceIds().rbegin(), model->getRootInstanceIds().rend());
     // Ids removed instances leave behind still name records: the table covers
     // every id the database has room for, not only the instance count.
     const uint64_t ids = std::max<uint64_t>(model->getNbInstances(), model->getDatabase().getInstanceDataMap().size());

@@ -270,6 +270,22 @@ TEST_F(GuiLoadCompletion, TheSceneTreeListsTheFilesAndTheirObjectsInOrder)
         shown << names.getName(position.instance);
     while (tree->stepRow(position, true) && position.other == -1);
     EXPECT_EQ(shown, (QStringList{"first", "part_1", "part_2", "part_3", "second"}));
+
+    // Files imported afterwards come below, in the order given.
+    const QString third = mFolders.path("models/third.obj");
+    const QString fourth = mFolders.path("models/fourth.obj");
+    writeFile(third, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeFile(fourth, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    ASSERT_TRUE(app.loadScenes({third, fourth}, false, oxDMComponentId::null));
+    waited.restart();
+    while (app.getApplicationStatus() != AppStatus() && waited.elapsed() < 30000) {
+        app.onFrameUpdate();
+        QThread::msleep(2);
+    }
+    QStringList roots;
+    for (const oxDMInstanceId root : tree->getRoots())
+        roots << names.getName(root);
+    EXPECT_EQ(roots, (QStringList{"first", "second", "third", "fourth"}));
 }
 
 // The counts' digits may widen the side panel, which resizes the 3D view and

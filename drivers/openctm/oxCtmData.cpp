@@ -162,7 +162,7 @@ void oxCtmData::loadData(oxBaseStream& stream, oxLink* link)
     if (!oxCtm::CtmVezConvert::LoadGeometryFromCtmBuffer(record, mIndexBuffer.get(), mVertexBuffer.get(),
                                                          mFloatsPerTexCoord) &&
         (!notifier || !notifier->shouldCancel()))
-        std::cerr << "An error occured while loading geometry from CTM buffer." << std::endl;
+        std::cerr << "An error occurred while loading geometry from CTM buffer." << std::endl;
 }
 
 void oxCtmData::Load(oxBaseStream& stream, oxLink* link)

@@ -211,7 +211,13 @@ void kydLoadMessages::TranslateObj(const std::vector<ox::oxErrorMessage>& record
         {34, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : emissive map discarded %1"), line}},
         {38, {QT_TRANSLATE_NOOP("LoadThread", "The image %1 could not be loaded"), {Arg::Text}}},
     };
-    translate(table, kUnknownWithLine, records, out);
+    // The reader counts lines from 0; the user finds them in an editor that
+    // counts from 1.
+    std::vector<ox::oxErrorMessage> counted(records);
+    for (ox::oxErrorMessage& record : counted)
+        if (record.line >= 0)
+            ++record.line;
+    translate(table, kUnknownWithLine, counted, out);
 }
 
 void kydLoadMessages::TranslateVrml(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -235,6 +236,8 @@ void oxGLRasterPickingPass::run()
     window.y = y0;
     window.width = columns;
     window.height = rows;
+    window.pointX = (centreX - left) * pixelsX;
+    window.pointY = (centreY - bottom) * pixelsY;
     mHits.clear();
     if (window.width * window.height == 0)
         return;
@@ -316,6 +319,10 @@ void oxGLRasterPickingPass::makeHits(const Window& window, const std::vector<uin
     std::vector<uint32_t> counters(items.size(), 0u);
     std::vector<Wm4::Vector3<float>> positions(items.size(), Wm4::Vector3<float>::ZERO);
     std::vector<Wm4::Vector3<float>> viewNormals(items.size(), Wm4::Vector3<float>::ZERO);
+    // Each item's point and normal come from its pixel nearest the picked
+    // point: a pixel of the window across an edge lies on a neighbouring
+    // face, whose normal would turn whatever is aligned on the point.
+    std::vector<float> nearest(items.size(), std::numeric_limits<float>::infinity());
     const Wm4::Matrix4<float>& inverseProjection = camera.getProjectionInverse();
     auto unproject = [&inverseProjection](float x, float y, float z) {
         const Wm4::Vector4<float> p = Wm4::Vector4<float>(x, y, z, 1.0f) * inverseProjection;
@@ -331,6 +338,11 @@ void oxGLRasterPickingPass::makeHits(const Window& window, const std::vector<uin
             ++counters[i];
             const int x = window.x + column;
             const int y = window.y + row;
+            const float dx = float(x) + 0.5f - window.pointX;
+            const float dy = float(y) + 0.5f - window.pointY;
+            if (!(dx * dx + dy * dy < nearest[i]))
+                continue;
+            nearest[i] = dx * dx + dy * dy;
             const float nx = (float(x) + 0.5f) * 2.0f / float(viewportWidth) - 1.0f;
             const float ny = (float(y) + 0.5f) * 2.0f / float(viewportHeight) - 1.0f;
             const float distance =

@@ -85,6 +85,9 @@ private:
         int y = 0;
         int width = 0;
         int height = 0;
+        // The picked point, in pixels of the view.
+        float pointX = 0.0f;
+        float pointY = 0.0f;
     };
     void collectCutPlanes();
     void buildDrawList();

@@ -41,6 +41,11 @@ protected:
         mErrorMessage = message;
         mError = true;
     }
+    void clearError()
+    {
+        mErrorMessage.clear();
+        mError = false;
+    }
 
 private:
     QString mErrorMessage;

@@ -6,6 +6,7 @@
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/widgets/EditionFrameWidget.h"
+#include "viewer/widgets/NumberSpinBox.h"
 
 #include "kernel/application/kydActionManager.h"
 #include "kernel/application/kydGUIInterface.h"
@@ -132,7 +133,7 @@ QPushButton* cutPlaneTypeButton(const char* name, const char* icon, const char* 
 
 QDoubleSpinBox* panelSpinBox(const char* name, QWidget* parent)
 {
-    auto* widget = namedChild(new QDoubleSpinBox, name, parent);
+    auto* widget = namedChild(new NumberSpinBox, name, parent);
     widget->setMinimum(0.0);
     widget->setSingleStep(1.0);
     return widget;

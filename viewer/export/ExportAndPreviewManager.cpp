@@ -199,7 +199,7 @@ QString ExportAndPreviewManager::askExportFileName(const QStringList& filters, c
             mChooser ? mChooser(parent, title, start, filters.join(QStringLiteral(";;")), &selectedFilter) : QString();
         // The writer is chosen by the file's extension: a name typed without
         // one would reach no writer, whatever the filter said.
-        fileName = ExportTarget::CompleteFileName(typed, selectedFilter);
+        fileName = ExportTarget::CompleteFileName(typed, selectedFilter, filters);
         if (fileName == typed || !QFileInfo::exists(fileName))
             break;
         // The dialog asked about the name as typed: a file under the

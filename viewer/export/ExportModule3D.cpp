@@ -79,6 +79,13 @@ void ExportModule3D::applySettings()
 
 void ExportModule3D::exportTo(const QString& fileName, const QString& selectedFilter)
 {
+    // A writer given an empty scene writes an empty file and says it did.
+    const oxDMManager* model = mApplication ? mApplication->getDMManager() : nullptr;
+    if (!model || model->isEmpty()) {
+        if (mManager)
+            mManager->exportFinished(false, fileName, ExportTarget::NoModelReason());
+        return;
+    }
     ox::oxLogObject(ox::oxLogType::INFO, nullptr, ox::oxLog::msInstance, nullptr) << "Begin geometric export";
     if (mApplication) {
         ActivityReport& report = mApplication->editActivityReport();

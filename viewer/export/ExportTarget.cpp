@@ -44,11 +44,21 @@ QStringList ExportTarget::FilterExtensions(const QString& filter)
     return extensions;
 }
 
-QString ExportTarget::CompleteFileName(const QString& fileName, const QString& filter)
+QString ExportTarget::CompleteFileName(const QString& fileName, const QString& filter, const QStringList& filters)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+    if (fileName.isEmpty())
         return fileName;
     const QStringList extensions = FilterExtensions(filter);
+    // "model_v1.5" ends in no extension a writer takes: its last dot is
+    // part of the name, not a choice of format.
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (!suffix.isEmpty()) {
+        if (extensions.contains(suffix))
+            return fileName;
+        for (const QString& offered : filters)
+            if (FilterExtensions(offered).contains(suffix))
+                return fileName;
+    }
     if (extensions.isEmpty())
         return fileName;
     // "name." has no suffix either: the dot is not doubled.

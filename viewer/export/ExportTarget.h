@@ -21,9 +21,10 @@ public:
     // The extensions of a filter such as "STEP (*.step *.stp)", lower-cased,
     // in their order; none for "*" or "*.*".
     static QStringList FilterExtensions(const QString& filter);
-    // A name typed without a suffix gets the filter's first extension, as a
-    // file dialog with a default suffix does; any other name stays as typed.
-    static QString CompleteFileName(const QString& fileName, const QString& filter);
+    // A name typed without a suffix, or with one that no filter offered
+    // takes, gets the chosen filter's first extension, as a file dialog with
+    // a default suffix does; a name ending in an offered extension stays.
+    static QString CompleteFileName(const QString& fileName, const QString& filter, const QStringList& filters);
     // Why nothing can be written to the file's folder (it is missing, cannot
     // be written to, or its disk is full), tried with a probe file that is
     // removed at once; empty when a file can be written there.

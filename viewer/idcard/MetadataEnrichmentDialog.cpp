@@ -122,6 +122,10 @@ void MetadataEnrichmentDialog::parseCsvFile()
                                             QString::fromStdString(ox::oxStringUtils::ExtractFileExtension(path)),
                                             QString::fromStdString(ox::oxStringUtils::ExtractFolder(path))));
     mForm->comboBox->clear();
+    mForm->errorLabel->clear();
+    // A refused file holds nothing to import: the button would only close
+    // the dialog as if it had.
+    mForm->importButton->setEnabled(false);
     if (!mEnrichment.parse()) {
         showError(translated(mEnrichment.lastError().c_str()));
         return;
@@ -130,6 +134,7 @@ void MetadataEnrichmentDialog::parseCsvFile()
         showError(translated("Loaded csv file is empty"));
         return;
     }
+    mForm->importButton->setEnabled(true);
     on_mCheckBoxBOMHasHeader_stateChanged(mForm->mCheckBoxBOMHasHeader->checkState());
 }
 
@@ -264,7 +269,7 @@ void MetadataEnrichmentDialog::updateEnrichmentTargets()
     mForm->summary->clear();
     mEnrichment.updateTargets(manager->getDatabase(), pivot, mForm->metadataKeyCombobox->currentText().toStdString(),
                               mForm->mCheckBoxBOMHasHeader->isChecked());
-    mForm->summary->setText(translated("%1 components metadata and %2 instances metadata will be enrich.")
+    mForm->summary->setText(translated("%1 components metadata and %2 instances metadata will be enriched.")
                                 .arg(mEnrichment.componentTargetCount())
                                 .arg(mEnrichment.instanceTargetCount()));
 }

@@ -25,6 +25,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <set>
 
 namespace kyd {
 
@@ -145,6 +146,7 @@ void SceneGraphTreeWidget::reachableChildren(oxDMInstanceId id, std::vector<oxDM
     if (const oxDMManager* model = manager())
         if (id != oxDMInstanceId::null)
             model->getChildInstanceIds(id, out, false);
+    std::reverse(out.begin(), out.end());
 }
 
 void SceneGraphTreeWidget::connectManagers()
@@ -363,7 +365,23 @@ void SceneGraphTreeWidget::rebuildTree()
     oxDMManager* model = manager();
     if (!model)
         return;
-    mRoots = model->getRootInstanceIds();
+    // The model's lists hold the last file and the last child of a node
+    // first, as they were instanced (ids and stored files follow that
+    // order); the rows show them in the files' order and the contents'.
+    // Roots already shown keep their rows: the files of a later import, added
+    // after them, come below them in the order given.
+    const std::vector<oxDMInstanceId>& modelRoots = model->getRootInstanceIds();
+    const std::set<oxDMInstanceId> present(modelRoots.begin(), modelRoots.end());
+    std::vector<oxDMInstanceId> shownRoots;
+    shownRoots.reserve(modelRoots.size());
+    for (const oxDMInstanceId root : mRoots)
+        if (present.count(root) != 0)
+            shownRoots.push_back(root);
+    const std::set<oxDMInstanceId> kept(shownRoots.begin(), shownRoots.end());
+    for (auto it = modelRoots.rbegin(); it != modelRoots.rend(); ++it)
+        if (kept.count(*it) == 0)
+            shownRoots.push_back(*it);
+    mRoots = std::move(shownRoots);
     // Ids removed instances leave behind still name records: the table covers
     // every id the database has room for, not only the instance count.
     const uint64_t ids = std::max<uint64_t>(model->getNbInstances(), model->getDatabase().getInstanceDataMap().size());

@@ -70,6 +70,10 @@ const std::vector<oxDMInstanceId>& SceneGraphTreeWidget::siblingsOf(oxDMInstance
 oxDMInstanceId SceneGraphTreeWidget::neighbourOf(oxDMInstanceId id, oxDMInstanceId parent, int direction) const
 {
     const std::vector<oxDMInstanceId>& list = siblingsOf(parent);
+    // The roots are kept in row order; a child list of the model runs the
+    // other way.
+    if (parent != oxDMInstanceId::null)
+        direction = -direction;
     size_t index = list.size();
     for (const size_t guess : {mSiblingHint, mSiblingHint + 1, mSiblingHint - 1})
         if (guess < list.size() && list[guess] == id) {
@@ -97,8 +101,9 @@ oxDMInstanceId SceneGraphTreeWidget::endChildOf(oxDMInstanceId id, bool last) co
     if (!model || id == oxDMInstanceId::null)
         return oxDMInstanceId::null;
     const std::vector<oxDMInstanceId>& list = model->getChildInstanceIds(id);
+    // The model's list runs against the rows: its first child is the last row.
     for (size_t n = 0; n < list.size(); ++n) {
-        const size_t i = last ? list.size() - 1 - n : n;
+        const size_t i = last ? n : list.size() - 1 - n;
         if (model->isReachableInstance(list[i])) {
             mSiblingHint = i;
             return list[i];
@@ -584,8 +589,15 @@ void SceneGraphTreeWidget::refreshRows()
         auto& map = inUse[size_t(row->kind)];
         SceneGraphTreeItemWidget* widget = nullptr;
         if (!map.empty()) {
-            widget = map.begin()->second;
-            map.erase(map.begin());
+            // The widgets left go to the new rows in the order they stood,
+            // whatever the order of their ids: the one left over at an edge
+            // is the one a scroll back finds in the pool.
+            auto highest = map.begin();
+            for (auto it = map.begin(); it != map.end(); ++it)
+                if (it->second->y() < highest->second->y())
+                    highest = it;
+            widget = highest->second;
+            map.erase(highest);
         } else {
             widget = takeWidget(row->kind);
         }

@@ -139,8 +139,15 @@ void SearchBox::runSearch(const QString& text, bool extend)
     mCurrentResult = engine->findResult(text);
     mResultEngine = dynamic_cast<QObject*>(engine);
     const kydSearchResult* found = getCurrentResult();
-    if (!found || found->hasError())
+    if (!found)
         return;
+    if (found->hasError()) {
+        // The engine's toast says why the request could not be read; a
+        // window left from an earlier search would pass for its answer.
+        mCountLabel->hide();
+        mResults->hide();
+        return;
+    }
     std::vector<const SearchMatchEntry*> entries;
     for (kydSearchResult::SearchMatchEntryPtr entry : found->getSearchMatchResults())
         entries.push_back(static_cast<const SearchMatchEntry*>(entry));

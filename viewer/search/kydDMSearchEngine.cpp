@@ -169,6 +169,14 @@ void kydDMSearchEngine::toast(const QString& text) const
         gui->showToastMessage(text, QString(), nullptr, nullptr, 2500, 0, false);
 }
 
+void kydDMSearchEngine::refuse(const QString& text)
+{
+    toast(text);
+    // The results window must not answer "No results" to a request that
+    // was never run.
+    mResult.setRefused(text);
+}
+
 bool kydDMSearchEngine::validateInteger(const CQLSearchClause& clause)
 {
     int32_t value = 0;
@@ -226,30 +234,30 @@ bool kydDMSearchEngine::validateParser(CQLClause* clause)
     if (search->termOnly) {
         if (search->compile(search->term))
             return true;
-        toast(invalidExpression);
+        refuse(invalidExpression);
         return false;
     }
     if (!search->comparison.isSymbol) {
-        toast(tr("Error parsing search request, comparator must be symbols"));
+        refuse(tr("Error parsing search request, comparator must be symbols"));
         return false;
     }
     if (search->index.empty() || search->index.front() != ':') {
-        toast(tr("Error parsing search request, fields must begin by \":\""));
+        refuse(tr("Error parsing search request, fields must begin by \":\""));
         return false;
     }
     const QString field = QString::fromStdString(search->index.substr(1));
     const auto types = mAttributeModel.find(field);
     if (types == mAttributeModel.end()) {
-        toast(tr("Error parsing search request, field %1 is unknown").arg(field));
+        refuse(tr("Error parsing search request, field %1 is unknown").arg(field));
         return false;
     }
     if (!validateType(types->second, *search)) {
-        toast(tr("Error parsing search request, type of field %1 is incorrect (%2)")
+        refuse(tr("Error parsing search request, type of field %1 is incorrect (%2)")
                   .arg(field, QString::fromStdString(search->term)));
         return false;
     }
     if (!search->compile(search->term)) {
-        toast(invalidExpression);
+        refuse(invalidExpression);
         return false;
     }
     search->index = types->first.toStdString();
@@ -260,7 +268,7 @@ const kydSearchResult* kydDMSearchEngine::findResult(const QString& request)
 {
     mResult.clearResult();
     if (!mParser.parseString(request.toStdString())) {
-        toast(tr("Error parsing search request, please refer to the documentation"));
+        refuse(tr("Error parsing search request, please refer to the documentation"));
         return &mResult;
     }
     if (!validateParser(mParser.getCQLResult()))

@@ -54,7 +54,7 @@ public:
     static bool isSearchTerm(const std::string& text, const CQLParseResult& parse);
 
     // Checks a clause, or every top-level clause of a parse, against the
-    // attribute model; the first refusal shows its toast. An accepted
+    // attribute model; the first refusal shows its toast and marks the result refused. An accepted
     // indexed clause loses the ":" of its index.
     bool validateParser(CQLClause* clause);
     bool validateParser(const CQLParseResult& parse);
@@ -80,6 +80,7 @@ signals:
 
 private:
     void toast(const QString& text) const;
+    void refuse(const QString& text);
 
     CQLParser mParser;
     kydDMSearchResult mResult;

@@ -18,6 +18,7 @@ void kydDMSearchResult::clearResult()
     mEntries.clear();
     mOwned.clear();
     mTotal = 0;
+    clearError();
 }
 
 void kydDMSearchResult::setEntries(std::vector<std::shared_ptr<SearchMatchEntry>> entries, unsigned total)

@@ -38,6 +38,8 @@ public:
     void setMaxHits(unsigned hits) { mMaxHits = hits; }
     unsigned getMaxHits() const { return mMaxHits; }
     void clearResult();
+    // A request the engine could not read: no entries, and the reason.
+    void setRefused(const QString& reason) { setError(reason); }
     // The instances of the entries at the indices, in their order; indices
     // outside the list are skipped.
     void getResults(const std::vector<int>& indices, std::vector<oxDMInstanceId>& ids) const;

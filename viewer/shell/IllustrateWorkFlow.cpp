@@ -60,7 +60,7 @@ const FileActionRow kRows[] = {
     {"Save", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save"),
      QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save a document"), "Ctrl+S", ":/menu/menu/save.png",
      ":/menu/menu/save_hover.png"},
-    {"PanelVisibilityAction", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Editon panel"), nullptr, nullptr,
+    {"PanelVisibilityAction", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Edition panel"), nullptr, nullptr,
      ":/menu/menu/panel.png", ":/menu/menu/panel_hover.png"},
     {"Save as", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save as"),
      QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save a document as"), "Ctrl+Shift+S", nullptr, nullptr},

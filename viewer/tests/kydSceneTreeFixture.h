@@ -60,11 +60,14 @@ protected:
         database().setReachableInstance(id, false);
         return id;
     }
+    // count instances under parent, in row order. A load instances the last
+    // child of a node first, so they are made from the last row up.
     std::vector<oxDMInstanceId> addChildren(oxDMInstanceId parent, int count)
     {
         std::vector<oxDMInstanceId> ids;
         for (int i = 0; i < count; ++i)
             ids.push_back(add(parent));
+        std::reverse(ids.begin(), ids.end());
         return ids;
     }
     // Gives the instance a scene node, kept alive under the model root.

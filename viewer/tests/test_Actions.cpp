@@ -180,7 +180,7 @@ TEST_F(ActionTest, EveryRowKeepsItsNameTextTipAndShortcutApplicationWide)
          true},
         {"Export", "Export", "Export file", {}, true},
         {"Save", "Save", "Save a document", QKeySequence(int(Qt::CTRL) | Qt::Key_S), true},
-        {"PanelVisibilityAction", "Editon panel", "", {}, true},
+        {"PanelVisibilityAction", "Edition panel", "", {}, true},
         {"Save as", "Save as", "Save a document as", QKeySequence(int(Qt::CTRL | Qt::SHIFT) | Qt::Key_S), false},
     };
     controller->createWorkflows();

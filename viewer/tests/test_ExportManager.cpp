@@ -126,7 +126,9 @@ TEST_F(ExportManager, RememberedExtensionPreselectsItsLastFilterPerKeySuffix)
     manager->requestExport(false);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].preselected, QStringLiteral("PNG(*.png)"));
-    EXPECT_EQ(settings().value("folders/lastexportextension-1").toString(), QStringLiteral("txt"));
+    EXPECT_EQ(settings().value("folders/lastexportextension-1").toString(), QStringLiteral("glb"))
+        << "a suffix no filter offers took the chosen filter's extension";
+    settings().setValue("folders/lastexportextension-1", "txt");
     manager->requestExport(false);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].preselected, QString()) << "no filter holds txt";
@@ -140,8 +142,8 @@ TEST_F(ExportManager, RememberedExtensionPreselectsItsLastFilterPerKeySuffix)
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[2].filters, QStringLiteral("Comma-separated value CSV (*.csv)"));
     EXPECT_EQ(asked[2].preselected, QStringLiteral("Comma-separated value CSV (*.csv)"));
-    EXPECT_EQ(settings().value("folders/lastexportextension2").toString(), QStringLiteral("txt"));
-    EXPECT_EQ(journal.back(), "bom export /tmp/parts.txt Comma-separated value CSV (*.csv)");
+    EXPECT_EQ(settings().value("folders/lastexportextension2").toString(), QStringLiteral("csv"));
+    EXPECT_EQ(journal.back(), "bom export /tmp/parts.txt.csv Comma-separated value CSV (*.csv)");
 }
 
 // The writer is chosen by the extension: a name typed without one takes the
@@ -163,7 +165,10 @@ TEST_F(ExportManager, ANameWithoutExtensionTakesTheChosenFiltersFirstOne)
         {"the first of several", "/tmp/asm", "STEP (*.step *.stp)", "/tmp/asm.step"},
         {"the first of a group of images", "/tmp/shot1", "All Images (*.jpg *.png *.tiff)", "/tmp/shot1.jpg"},
         {"an extension typed stays", "/tmp/asm.stp", "STEP (*.step *.stp)", "/tmp/asm.stp"},
-        {"another extension typed stays", "/tmp/report.v2", "STL binary (*.stl)", "/tmp/report.v2"},
+        {"an offered extension of another filter stays", "/tmp/asm.stp", "STL binary (*.stl)", "/tmp/asm.stp"},
+        {"an extension typed in capitals stays", "/tmp/ASM.STL", "STL binary (*.stl)", "/tmp/ASM.STL"},
+        {"a dot no writer takes is part of the name", "/tmp/model_v1.5", "STL binary (*.stl)", "/tmp/model_v1.5.stl"},
+        {"so is a version suffix", "/tmp/report.v2", "STEP (*.step *.stp)", "/tmp/report.v2.step"},
         {"a filter without extension", "/tmp/raw", "Anything (*)", "/tmp/raw"},
     };
     for (const auto& row : rows) {

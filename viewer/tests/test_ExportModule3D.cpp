@@ -10,6 +10,7 @@
 #include "kernel/application/kydAppEventListener.h"
 #include "kernel/reports/ActivityReport.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -275,6 +276,32 @@ TEST_F(ExportModule3DRuns, StepAndJtWritesLeavesAndTheAssembly)
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_NE(saves[0].path.find("/asm/leaf_0.jt"), std::string::npos);
     EXPECT_NE(saves[1].path.find("asm.step"), std::string::npos);
+}
+
+// A writer handed an empty scene writes an empty file: the user is told
+// there is nothing to export, and no file is written or counted.
+class EmptySceneExport : public ExportLibraryTest {};
+
+TEST_F(EmptySceneExport, SaysThereIsNoModelAndWritesNothing)
+{
+    ExportScene scene;
+    ExportAndPreviewManager manager(&scene.application());
+    auto owned = std::make_unique<ExportModule3D>(&scene.application(), &manager);
+    ExportModule3D* module = owned.get();
+    manager.setModule(ExportAndPreviewManager::GeometryModule, std::move(owned));
+    manager.setActiveModule(ExportAndPreviewManager::GeometryModule);
+    ASSERT_TRUE(scene.application().getDMManager()->isEmpty());
+
+    module->exportTo(qpath("empty.stl"), QStringLiteral("STL binary (*.stl)"));
+    for (int frame = 0; frame < 20; ++frame)
+        scene.application().onFrameUpdate();
+    EXPECT_EQ(module->getState(), ExportModule3D::Idle);
+    EXPECT_TRUE(module->getTargetFileName().isEmpty());
+    EXPECT_TRUE(driver.takeSaves().empty());
+    ASSERT_FALSE(scene.gui().entries.empty());
+    EXPECT_EQ(scene.gui().entries.back().text,
+              QStringLiteral("Export to empty.stl failed: there is no model to export"));
+    EXPECT_FALSE(QFileInfo::exists(qpath("empty.stl")));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
@@ -164,6 +165,11 @@ TEST_F(GuiFilesAndExports, ExportsOfNamesTypedWithoutExtensionWriteTheChosenForm
     EXPECT_EQ(triangles, 2u) << "the plate's two triangles";
     EXPECT_FALSE(QFile::exists(folder.filePath("noext_stl")));
 
+    // A last dot that begins no extension a writer takes is part of the name.
+    EXPECT_EQ(exportAs(folder.filePath("model_v1.5"), QStringLiteral("STL binary (*.stl)")),
+              QStringLiteral("Export successful"));
+    EXPECT_GE(QFileInfo(folder.filePath("model_v1.5.stl")).size(), 84);
+
     EXPECT_EQ(exportAs(folder.filePath("shot1"), QStringLiteral("PNG(*.png)")), QStringLiteral("Export successful"));
     const QImage picture(folder.filePath("shot1.png"), "PNG");
     EXPECT_FALSE(picture.isNull()) << "a PNG picture under the completed name";
@@ -176,8 +182,15 @@ TEST_F(GuiFilesAndExports, AFailedExportNamesTheFileAndWhy)
     // Not even the superuser writes there.
     EXPECT_EQ(exportAs(QStringLiteral("/sys/kernel/part"), QStringLiteral("STL binary (*.stl)")),
               QStringLiteral("Export to part.stl failed: the folder /sys/kernel cannot be written to"));
-    EXPECT_EQ(exportAs(folder.filePath("shot.bmp2"), QStringLiteral("PNG(*.png)")),
-              QStringLiteral("Export to shot.bmp2 failed: no writer here saves .bmp2 files"));
+}
+
+// An empty scene has nothing a writer could put in the file.
+TEST_F(GuiFilesAndExports, AnExportOfAnEmptySceneSaysThereIsNoModelAndWritesNothing)
+{
+    ASSERT_TRUE(application().getDMManager()->isEmpty());
+    EXPECT_EQ(exportAs(folder.filePath("empty"), QStringLiteral("STL binary (*.stl)")),
+              QStringLiteral("Export to empty.stl failed: there is no model to export"));
+    EXPECT_FALSE(QFile::exists(folder.filePath("empty.stl")));
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST_F(GuiIllustrateWorkflow, TheEightFileActionsStandInTheWindowAndTheManager)
         {"MetadataEnrichment", "Metadata enrichment", "Enrichs metadata", "Ctrl+E", true},
         {"Export", "Export", "Export file", "", true},
         {"Save", "Save", "Save a document", "Ctrl+S", true},
-        {"PanelVisibilityAction", "Editon panel", "", "", true},
+        {"PanelVisibilityAction", "Edition panel", "", "", true},
         {"Save as", "Save as", "Save a document as", "Ctrl+Shift+S", false},
     };
     const auto& actions = workflow()->getActions();

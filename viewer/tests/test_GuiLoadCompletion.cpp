@@ -8,6 +8,7 @@
 #include "viewer/idcard/IdCardTool.h"
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
+#include "viewer/scenetree/kydDMAdapter.h"
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
@@ -235,6 +236,56 @@ TEST_F(GuiLoadCompletion, TheSceneTreeMakesItsSpareRowsOnceTheFramingMoveHasLand
 
     EXPECT_TRUE(QTest::qWaitFor([tree] { return !tree->isFillingPools(); }, 5000));
     EXPECT_GT(pooled(), before) << "the spare rows were never made";
+}
+
+// Files opened together, and the objects of each, are listed as the user
+// gave and wrote them: the model's lists, which ids and stored files follow,
+// hold them the other way round.
+TEST_F(GuiLoadCompletion, TheSceneTreeListsTheFilesAndTheirObjectsInOrder)
+{
+    controller->startApplication();
+    controller->setEngineTimerEnabled(false);
+    const QString first = mFolders.path("models/first.obj");
+    const QString second = mFolders.path("models/second.obj");
+    writeFile(first, "v 0 0 0\nv 1 0 0\nv 0 1 0\ng part_1\nf 1 2 3\ng part_2\nf 1 2 3\ng part_3\nf 1 2 3\n");
+    writeFile(second, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    PluginManager& app = application();
+    ASSERT_TRUE(app.loadScenes({first, second}, true, oxDMComponentId::null));
+    QElapsedTimer waited;
+    waited.start();
+    while (app.getApplicationStatus() != AppStatus() && waited.elapsed() < 30000) {
+        app.onFrameUpdate();
+        QThread::msleep(2);
+    }
+    ASSERT_EQ(app.getApplicationStatus(), AppStatus());
+    SceneGraphTreeWidget* tree = app.getMainWidget()->getSceneGraphTreeWidget();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->getRoots().size(), 2u);
+    ASSERT_TRUE(tree->setItemExpanded(InstanceNodeItem, int(tree->getRoots().front().id), true, true));
+    (void)tree->setItemExpanded(InstanceNodeItem, int(tree->getRoots().back().id), false, true);
+    const kydDMAdapter names(static_cast<const oxDMIApplication*>(&app));
+    QStringList shown;
+    SceneGraphTreeWidget::RowPosition position{tree->getRoots().front(), -1};
+    do
+        shown << names.getName(position.instance);
+    while (tree->stepRow(position, true) && position.other == -1);
+    EXPECT_EQ(shown, (QStringList{"first", "part_1", "part_2", "part_3", "second"}));
+
+    // Files imported afterwards come below, in the order given.
+    const QString third = mFolders.path("models/third.obj");
+    const QString fourth = mFolders.path("models/fourth.obj");
+    writeFile(third, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeFile(fourth, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    ASSERT_TRUE(app.loadScenes({third, fourth}, false, oxDMComponentId::null));
+    waited.restart();
+    while (app.getApplicationStatus() != AppStatus() && waited.elapsed() < 30000) {
+        app.onFrameUpdate();
+        QThread::msleep(2);
+    }
+    QStringList roots;
+    for (const oxDMInstanceId root : tree->getRoots())
+        roots << names.getName(root);
+    EXPECT_EQ(roots, (QStringList{"first", "second", "third", "fourth"}));
 }
 
 // The counts' digits may widen the side panel, which resizes the 3D view and

@@ -307,8 +307,9 @@ protected:
     {
         ensureWindowSystem();
         application = std::make_unique<KeysWindowApplication>();
-        for (int i = 0; i < 4; ++i)
-            roots.push_back(addBox(*application, oxDMInstanceId(), Wm4::Vector3<float>(float(i), 0, 0)));
+        // Made as a load makes them, the last row first: roots[0] is the top row.
+        for (int i = 3; i >= 0; --i)
+            roots.insert(roots.begin(), addBox(*application, oxDMInstanceId(), Wm4::Vector3<float>(float(i), 0, 0)));
         application->editInstanceState().resize(application->manager().getNbInstances() / 16 + 1, 0);
         window = std::make_unique<MainWidget>(nullptr, application.get());
         window->setupGui();

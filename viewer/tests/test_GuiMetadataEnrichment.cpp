@@ -241,6 +241,16 @@ TEST_F(GuiMetadataEnrichment, OneTableOfFilesThroughTheDialog)
           {"Ref", "0123:STRING"}},
          {{"A", "0123:STRING"}, {"B", "1000:REAL"}, {"C", "1,5:STRING"}, {"D", ":STRING"}, {"Ref", "0123:STRING"}}},
         {"an empty file", "", true, 0, {}, 0, 0, QStringLiteral("Loaded csv file is empty"), c1Before, i1Before},
+        {"an unclosed quote",
+         "Ref,Mass\n0123,1\n\"ABC,7\n",
+         true,
+         0,
+         {},
+         0,
+         0,
+         QStringLiteral("The quote opened on line 3 is never closed"),
+         c1Before,
+         i1Before},
         {"an unreadable path", "", true, 0, {}, 0, 0, QStringLiteral("Failed to open the file"), c1Before, i1Before},
     };
     const ox::oxVariantMapImpl c1Original = database().getComponentDataMap()[c1.id].details->metadata->get();
@@ -265,14 +275,15 @@ TEST_F(GuiMetadataEnrichment, OneTableOfFilesThroughTheDialog)
             EXPECT_EQ(dialog.enrichment().instanceTargetCount(), row.instances);
             if (!row.pivots.isEmpty()) {
                 EXPECT_EQ(dialog.form().summary->text(),
-                          QStringLiteral("%1 components metadata and %2 instances metadata will be enrich.")
+                          QStringLiteral("%1 components metadata and %2 instances metadata will be enriched.")
                               .arg(row.components)
                               .arg(row.instances));
             }
             EXPECT_EQ(dialog.form().errorLabel->text(), row.error);
+            EXPECT_EQ(dialog.form().importButton->isEnabled(), row.error.isEmpty()) << "only a file that reads imports";
             dialog.form().importButton->click();
         });
-        EXPECT_EQ(result, 1);
+        EXPECT_EQ(result, row.error.isEmpty() ? 1 : 0) << "a refused file leaves the dialog open";
         EXPECT_EQ(componentEntries(c1), row.c1After);
         EXPECT_EQ(instanceEntries(i1), row.i1After);
     }

@@ -98,8 +98,11 @@ TEST_F(GuiSceneTreeRecords, KindsAndMarksFollowTheSceneNodes)
     }
     const std::vector<SceneGraphTreeItemWidget*> shown = rows();
     ASSERT_GE(shown.size(), 6u);
-    EXPECT_EQ(shown[1]->getType(), EmptyInstanceItem);
-    EXPECT_TRUE(shown[1]->getName().endsWith(QStringLiteral(" - empty")));
+    const auto emptyRow = std::find_if(shown.begin(), shown.end(),
+                                       [&](SceneGraphTreeItemWidget* r) { return r->getInstanceId() == empty; });
+    ASSERT_NE(emptyRow, shown.end());
+    EXPECT_EQ((*emptyRow)->getType(), EmptyInstanceItem);
+    EXPECT_TRUE((*emptyRow)->getName().endsWith(QStringLiteral(" - empty")));
 }
 
 TEST_F(GuiSceneTreeRecords, AnInstanceShowsTheCommonMaterialOfItsChildren)

@@ -171,7 +171,11 @@ TEST_F(GuiSceneTreeRows, TheEyeOfAMixedGroupShowsEveryLeaf)
     row->findChild<QPushButton*>(QStringLiteral("visibleStateButton"))->click();
     ASSERT_EQ(show->given.size(), 1u);
     EXPECT_TRUE(hide->given.empty());
-    EXPECT_EQ(show->given[0], (std::vector<oxDMInstanceId>{leaves[0], leaves[1], leaves[2], deeper[0], deeper[1]}));
+    std::vector<oxDMInstanceId> given = show->given[0];
+    std::sort(given.begin(), given.end());
+    std::vector<oxDMInstanceId> every{leaves[0], leaves[1], leaves[2], deeper[0], deeper[1]};
+    std::sort(every.begin(), every.end());
+    EXPECT_EQ(given, every);
 }
 
 TEST_F(GuiSceneTreeRows, ExpandingCarriesTheIdOfEveryKind)
@@ -367,7 +371,7 @@ TEST_F(GuiSceneTreeAdapter, NamesParentsChildrenAndLeavesFromTheModel)
         {"children of a leaf", adapter.getChildren(children[0]), Ids{}},
         {"children skip unreachables", adapter.getChildren(hiding), Ids{}},
         {"leaves of the null id", adapter.getLeafs(oxDMInstanceId()), Ids{}},
-        {"leaves of a group", adapter.getLeafs(group), children},
+        {"leaves of a group, in the model's order", adapter.getLeafs(group), Ids(children.rbegin(), children.rend())},
         {"unreachable children collapse", adapter.getLeafs(hiding), Ids{hiding}},
         {"leaves of a leaf", adapter.getLeafs(children[1]), Ids{children[1]}},
         {"leaves of an unknown id", adapter.getLeafs(oxDMInstanceId(99999)), Ids{}},

@@ -176,28 +176,42 @@ TEST_F(GuiSceneTreeSelection, ArrowKeys)
         int id;
         bool groupOpen;
     };
-    click(InstanceNodeItem, id(group));
-    const Step steps[] = {
-        {Qt::Key_Right, InstanceNodeItem, id(group), true}, {Qt::Key_Right, InstanceNodeItem, id(child), true},
-        {Qt::Key_Left, InstanceNodeItem, id(group), true},  {Qt::Key_Left, InstanceNodeItem, id(group), false},
-        {Qt::Key_Down, ApplicationsHeaderItem, 0, false},   {Qt::Key_Right, ApplicationsHeaderItem, 0, false},
-        {Qt::Key_Down, CutPlanesHeaderItem, 1, false},      {Qt::Key_Down, MeasurementsHeaderItem, 2, false},
-        {Qt::Key_Up, CutPlanesHeaderItem, 1, false},        {Qt::Key_Up, ApplicationsHeaderItem, 0, false},
-        {Qt::Key_Up, InstanceNodeItem, id(group), false},   {Qt::Key_Up, InstanceNodeItem, id(roots[5]), false},
+    // The rows in the order a load gives: the group made last stands first,
+    // the first root made last.
+    const auto walk = [&](const std::vector<Step>& steps) {
+        int row = 0;
+        for (const Step& step : steps) {
+            panel->navigateWithKey(step.key);
+            EXPECT_EQ(panel->getCurrentItem().kind, step.kind) << "step " << row;
+            EXPECT_EQ(panel->getCurrentItem().id, step.id) << "step " << row;
+            EXPECT_EQ(panel->record(group).isExpanded(), step.groupOpen) << "step " << row;
+            ++row;
+        }
     };
-    int row = 0;
-    for (const Step& step : steps) {
-        panel->navigateWithKey(step.key);
-        EXPECT_EQ(panel->getCurrentItem().kind, step.kind) << "step " << row;
-        EXPECT_EQ(panel->getCurrentItem().id, step.id) << "step " << row;
-        EXPECT_EQ(panel->record(group).isExpanded(), step.groupOpen) << "step " << row;
-        ++row;
-    }
-    EXPECT_EQ(selection(), Ids{roots[5]});
-    // The first root at the top: Up stays, and the list is at its top.
+    click(InstanceNodeItem, id(group));
+    walk({
+        {Qt::Key_Right, InstanceNodeItem, id(group), true},
+        {Qt::Key_Right, InstanceNodeItem, id(child), true},
+        {Qt::Key_Left, InstanceNodeItem, id(group), true},
+        {Qt::Key_Left, InstanceNodeItem, id(group), false},
+        {Qt::Key_Down, InstanceNodeItem, id(roots[5]), false},
+    });
+    click(InstanceNodeItem, id(roots[0]));
+    walk({
+        {Qt::Key_Down, ApplicationsHeaderItem, 0, false},
+        {Qt::Key_Right, ApplicationsHeaderItem, 0, false},
+        {Qt::Key_Down, CutPlanesHeaderItem, 1, false},
+        {Qt::Key_Down, MeasurementsHeaderItem, 2, false},
+        {Qt::Key_Up, CutPlanesHeaderItem, 1, false},
+        {Qt::Key_Up, ApplicationsHeaderItem, 0, false},
+        {Qt::Key_Up, InstanceNodeItem, id(roots[0]), false},
+        {Qt::Key_Up, InstanceNodeItem, id(roots[1]), false},
+    });
+    EXPECT_EQ(selection(), Ids{roots[1]});
+    // The first row at the top: Up stays, and the list is at its top.
     for (int i = 0; i < 8; ++i)
         panel->navigateWithKey(Qt::Key_Up);
-    EXPECT_EQ(panel->getCurrentItem().id, id(roots[0]));
+    EXPECT_EQ(panel->getCurrentItem().id, id(group));
     EXPECT_EQ(panel->getScrollValue(), 0);
 }
 

@@ -10,6 +10,8 @@
 #include "viewer/search/SearchResultsListWidget.h"
 #include "viewer/search/kydDMCompleter.h"
 
+#include "kernel/search/kydSearchEngine.h"
+
 #include "kernel/reports/ActivityReport.h"
 #include "kernel/selection/oxDMSelection.h"
 
@@ -19,6 +21,7 @@
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAction>
 #include <QtWidgets/QLabel>
@@ -248,6 +251,36 @@ TEST_F(GuiSearch, RowsSelectFrameAndShowNamesAsTyped)
     std::vector<oxDMInstanceId> all = application.editSelection().getInstances();
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (std::vector<oxDMInstanceId>{bold, second}));
+}
+
+// A request the engine cannot read is no search that found nothing: the
+// toast says so, and no "No results" window, nor one left from before,
+// stands for its answer.
+TEST_F(GuiSearch, ARequestThatCannotBeReadIsSaidSoAndOpensNoResults)
+{
+    addNamed("bolt", test::table({{"Price", oxVariant(3.5)}}));
+    loaded();
+    application.window = window.get();
+    show();
+    QSignalSpy toasts(window.get(), &MainWidget::toastRequested);
+    for (const char* request : {":Price <", "((bolt", "bolt OR", "*"}) {
+        SCOPED_TRACE(request);
+        type("bolt");
+        ASSERT_TRUE(box->getResults()->isVisible());
+        toasts.clear();
+        type(QString::fromLatin1(request));
+        EXPECT_FALSE(box->getResults()->isVisible());
+        EXPECT_FALSE(box->getCountLabel()->isVisible());
+        ASSERT_EQ(toasts.count(), 1);
+        EXPECT_TRUE(toasts[0][0].toString().startsWith("Error parsing search request"))
+            << toasts[0][0].toString().toStdString();
+        ASSERT_NE(box->getCurrentResult(), nullptr);
+        EXPECT_TRUE(box->getCurrentResult()->hasError());
+    }
+    type("bolt");
+    EXPECT_TRUE(box->getResults()->isVisible());
+    EXPECT_FALSE(box->getCurrentResult()->hasError()) << "the next request starts clean";
+    EXPECT_EQ(list().count(), 1);
 }
 
 // A cleared or replaced document empties the engine: its rows would select

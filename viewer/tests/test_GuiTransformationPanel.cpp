@@ -5,18 +5,23 @@
 #include "viewer/transformation/TransformationConstraint.h"
 #include "viewer/transformation/TransformationParameters.h"
 #include "viewer/widgets/EditionFrameWidget.h"
+#include "viewer/widgets/NumberSpinBox.h"
 
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/tools/FeatureManager.h"
 #include "kernel/tools/SetPivotCommand.h"
 
+#include <QtCore/QLocale>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace kyd {
 namespace {
@@ -75,6 +80,67 @@ TEST_F(GuiTransformationPanel, TypedLocationsMoveAtOnceAndCommitOneRecordAfterTh
     EXPECT_EQ(last().mode, 0);
     EXPECT_LT((last().transformation.GetTranslate() - Vec3(20.0f, 0.0f, 0.0f)).Length(), 1e-4f);
     EXPECT_LT((world(part).GetTranslate() - Vec3(20.0f, 0.0f, 0.0f)).Length(), 1e-4f);
+}
+
+// Typed as the user types them into the shown panel: the decimal sign of
+// the field's locale and the point are read, an exponent too; what is no
+// number is refused, the part stays and the field says why.
+TEST_F(GuiTransformationPanel, TypedNumbersAreReadInTheLocaleOrRefusedWithTheReason)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* typed;
+        bool taken;
+        double x;
+    } rows[] = {
+        {"a point", english, "1.5", true, 1.5},
+        {"an exponent", english, "1e3", true, 1000.0},
+        {"a negative exponent", english, "-25e-1", true, -2.5},
+        {"the comma of a locale of decimal commas", german, "1,5", true, 1.5},
+        {"the point in that locale", german, "2.5", true, 2.5},
+        {"a comma where it groups digits", english, "1,5", false, 0.0},
+        {"two decimal signs", english, "1.2.3", false, 0.0},
+        {"letters", english, "12abc", false, 0.0},
+        {"an exponent without digits", english, "1e", false, 0.0},
+    };
+    NumberSpinBox* x = qobject_cast<NumberSpinBox*>(field("doubleXSpinBox"));
+    ASSERT_NE(x, nullptr);
+    auto* text = x->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        x->setLocale(row.locale);
+        x->setValue(0.0);
+        settle();
+        ASSERT_EQ(world(part).GetTranslate(), Vec3(0.0f, 0.0f, 0.0f));
+        x->selectAll();
+        QTest::keyClicks(x, QString::fromLatin1(row.typed));
+        EXPECT_TRUE(text->text().contains(QString::fromLatin1(row.typed))) << "no key is dropped while typing";
+        QTest::keyClick(x, Qt::Key_Return);
+        settle();
+        if (row.taken) {
+            EXPECT_DOUBLE_EQ(x->value(), row.x);
+            EXPECT_LT(std::abs(world(part).GetTranslate().X() - float(row.x)), 1e-4f);
+            EXPECT_TRUE(x->getRefusal().isEmpty());
+        } else {
+            EXPECT_DOUBLE_EQ(x->value(), 0.0) << "the field keeps its value";
+            EXPECT_EQ(world(part).GetTranslate(), Vec3(0.0f, 0.0f, 0.0f)) << "the part stays";
+            EXPECT_EQ(text->text(), x->prefix() + x->textFromValue(0.0) + x->suffix());
+            EXPECT_EQ(x->getRefusal(), QString::fromLatin1(row.typed) + " is not a number");
+            EXPECT_EQ(x->toolTip(), x->getRefusal()) << "the field says why";
+            EXPECT_TRUE(QToolTip::isVisible());
+        }
+    }
+    x->selectAll();
+    QTest::keyClicks(x, QStringLiteral("4"));
+    QTest::keyClick(x, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(x->value(), 4.0);
+    EXPECT_TRUE(x->toolTip().isEmpty()) << "a number taken takes the reason away";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "nor does it stay beside the field";
+    x->setLocale(english);
 }
 
 TEST_F(GuiTransformationPanel, TheFieldsShowWhereTheGizmoStandsOnANewSelection)

@@ -30,20 +30,20 @@ TEST(LoadMessages, EachDistinctRecordGivesOneTextFromItsDriversTable)
     } rows[] = {
         {"identical records give one text", &kydLoadMessages::TranslateObj,
          {{9, 5, ""}, {9, 5, ""}},
-         {"Face could not be parsed, line is discarded (line 5)"}},
+         {"Face could not be parsed, line is discarded (line 6)"}},
         {"records differing only in line give two", &kydLoadMessages::TranslateObj,
          {{9, 5, ""}, {9, 6, ""}},
-         {"Face could not be parsed, line is discarded (line 5)",
-          "Face could not be parsed, line is discarded (line 6)"}},
-        {"text then line", &kydLoadMessages::TranslateObj,
+         {"Face could not be parsed, line is discarded (line 6)",
+          "Face could not be parsed, line is discarded (line 7)"}},
+        {"text then the line, counted from 1", &kydLoadMessages::TranslateObj,
          {{2, 57, "zz"}},
-         {"Unknown token zz, line is discarded (line 57)"}},
+         {"Unknown token zz, line is discarded (line 58)"}},
         {"no line leaves the blank before it", &kydLoadMessages::TranslateObj,
          {{9, -1, ""}},
          {"Face could not be parsed, line is discarded "}},
         {"an unassigned OBJ code", &kydLoadMessages::TranslateObj,
          {{14, 3, "what"}},
-         {"An unknown error occurred what (line 3)"}},
+         {"An unknown error occurred what (line 4)"}},
         {"an OBJ code without placeholder", &kydLoadMessages::TranslateObj, {{13, 1, "x"}}, {"Empty obj file"}},
         {"VRML syntax errors name the bare line", &kydLoadMessages::TranslateVrml,
          {{4, 12, "ignored"}},
@@ -133,8 +133,8 @@ TEST(LoadMessages, NotesAreWhatAReaderLeavesOutOnPurposeAndAreSummarisedByKind)
     kydLoadMessages::SummariseNotes({{2, 0, "o"}, {2, 7, "o"}, {2, 9, "mg"}, {2, 12, "o"}},
                                     &kydLoadMessages::TranslateObj, lines);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].toStdString(), "Unknown token o, line is discarded (line 0) (and 2 more like it)");
-    EXPECT_EQ(lines[1].toStdString(), "Unknown token mg, line is discarded (line 9)");
+    EXPECT_EQ(lines[0].toStdString(), "Unknown token o, line is discarded (line 1) (and 2 more like it)");
+    EXPECT_EQ(lines[1].toStdString(), "Unknown token mg, line is discarded (line 10)");
 }
 
 } // namespace

@@ -186,9 +186,9 @@ TEST_F(AsyncLoadAssemblies, WhatTheReaderLeavesOutOnPurposeIsLoggedAndNotShown)
                     "g K1\nf 1 2 3\no Plate\nzz unknown statement\ng K2\nf 1 2 4\n");
     std::vector<QString> messages;
     ASSERT_EQ(env.load(file, oxDMComponentId(), &messages), oxDMManager::OX_LOAD_OK);
-    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Unknown token zz, line is discarded (line 8)")});
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Unknown token zz, line is discarded (line 9)")});
     EXPECT_EQ(env.database().getNbComponents(), 3u) << "the file and both groups";
-    EXPECT_EQ(log.count("Left out of " + file.toStdString() + ": Unknown token o (2 times), line is discarded (line 0)"),
+    EXPECT_EQ(log.count("Left out of " + file.toStdString() + ": Unknown token o (2 times), line is discarded (line 1)"),
               1);
 }
 

@@ -1,6 +1,7 @@
 #include "../application/kydTestApplication.h"
 
 #include "kernel/application/KydPickingListener.h"
+#include "kernel/application/tPickedItem.h"
 #include "kernel/passes/oxGLRasterPickingPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
@@ -34,6 +35,7 @@
 #include "scenegraph/testsupport/oxTestEngine.h"
 
 #include "platform/wm4/Wm4Math.h"
+#include "platform/wm4/Wm4Matrix3.h"
 #include "platform/wm4/Wm4Vector2.h"
 
 #include <GL/glew.h>
@@ -478,6 +480,44 @@ TEST_F(GLPicking, PositionLiesOnTheSurfaceAndTheNormalFacesTheViewer)
         const float cosine = hit.normal.Dot(Wm4::Vector3<float>(0.0f, 0.0f, 1.0f));
         EXPECT_GT(cosine, std::cos(Wm4::Mathf::DEG_TO_RAD * 1.0f)) << "case " << row.name;
         EXPECT_NEAR(hit.normal.Length(), 1.0f, 1e-5f) << "case " << row.name;
+    }
+}
+
+// A cube turned by half a right angle shows two faces meeting at the
+// view's centre line. A pick whose window reaches across that edge takes
+// the point and the normal of the face under the picked point itself: the
+// neighbouring face's normal would turn what is aligned on it.
+TEST_F(GLPicking, ThePointAndNormalAreThoseOfTheFaceUnderThePickedPoint)
+{
+    ox::oxGeometry* cube = ox::test::makeCube(Wm4::Vector3<float>(0.0f, 0.0f, 0.0f), 1.0f);
+    cube->editLocalTransform(true).SetRotate(
+        Wm4::Matrix3<float>(Wm4::Vector3<float>::UNIT_Y, 0.5f * Wm4::Mathf::HALF_PI));
+    cube->editLocalTransform(true).SetTranslate(Wm4::Vector3<float>(0.0f, 0.0f, -5.0f));
+    add(cube, 4);
+    // The window spans 4 pixels of the 16, so that from a pixel and a half
+    // beside the edge it reaches across it, whichever side.
+    const float pixel = 2.0f / float(kView);
+    const struct {
+        const char* name;
+        float x;
+        float side; // the sign of the face normal's x
+    } rows[] = {
+        {"left of the edge", -1.5f * pixel, -1.0f},
+        {"right of the edge", 1.5f * pixel, 1.0f},
+    };
+    for (const auto& row : rows) {
+        // Through the pass alone, with a window of its own: a point pick's
+        // window reaches past one pixel only in views far wider than this.
+        mPass->setPickRegion(Wm4::Vector2<float>(row.x, 0.0f), Wm4::Vector2<float>(0.25f, 0.125f));
+        mEngine->requestRedraw();
+        mEngine->updateEngine();
+        ASSERT_EQ(mPass->getHits().size(), 1u) << "case " << row.name;
+        const tPickedItem& hit = mPass->getHits()[0];
+        Wm4::Vector3<float> normal = hit.normal;
+        normal.Normalize();
+        EXPECT_GT(normal.X() * row.side, 0.6f) << "case " << row.name;
+        EXPECT_NEAR(std::abs(normal.Z()), 0.7071f, 0.1f) << "case " << row.name;
+        EXPECT_GT(hit.point.X() * row.side, 0.0f) << "case " << row.name;
     }
 }
 

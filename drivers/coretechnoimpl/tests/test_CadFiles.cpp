@@ -182,17 +182,33 @@ TEST_F(CadFileTest, KicadPartsDrawTheColoursOfTheirVrmlTwins)
     }
 }
 
-// Some faces of this transformer's solids give OpenCASCADE's mesher no
-// triangles: the rest of the model loads.
-TEST_F(CadFileTest, FacesTheMesherCannotCoverLeaveTheRestOfTheModel)
+// Some faces give OpenCASCADE's mesher no triangles (the transformer's pin
+// tips, whose edges lie in two periods of their surface of revolution; plane
+// faces of the toroid): the rest of the model loads, and the user is told
+// how many faces are missing.
+TEST_F(CadFileTest, FacesTheMesherCannotCoverAreToldOf)
 {
-    const std::string step = std::string(OX_SHARED_TESTFILES_DIR) + "/step/Transformer_Breve_TEZ-22x24.step";
-    if (!std::filesystem::exists(step))
-        GTEST_SKIP() << "no " << step;
-    ASSERT_TRUE(load(step)) << call.why();
-    ASSERT_EQ(objects.size(), 1u);
-    EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 1000);
-    EXPECT_NE(printed.find("Ignoring face, no valid information"), std::string::npos);
+    const struct {
+        const char* name;
+        std::size_t uncovered;
+    } rows[] = {
+        {"Transformer_Breve_TEZ-22x24.step", 6},
+        {"L_CommonMode_Toroid_Vertical_L41.9mm_W20.3mm_Px15.24mm_Py22.86mm_Bourns_8100.step", 4},
+    };
+    for (const auto& row : rows) {
+        const std::string step = std::string(OX_SHARED_TESTFILES_DIR) + "/step/" + row.name;
+        if (!std::filesystem::exists(step))
+            GTEST_SKIP() << "no " << step;
+        ASSERT_TRUE(load(step)) << row.name << ": " << call.why();
+        ASSERT_EQ(objects.size(), 1u) << row.name;
+        EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 1000) << row.name;
+        std::vector<std::string> told;
+        for (const oxErrorMessage& message : messages)
+            if (message.text.find("could not be triangulated") != std::string::npos)
+                told.push_back(message.text);
+        ASSERT_EQ(told.size(), 1u) << row.name;
+        EXPECT_EQ(told[0], std::to_string(row.uncovered) + " faces of " + row.name + " could not be triangulated");
+    }
 }
 
 TEST_F(CadFileTest, TrianglesFaceTheWayTheirNormalsPoint)

@@ -172,14 +172,17 @@ void oxGLCapturePass::drawCapture(ox::oxOpenGLPassRenderingContext& context)
             lit.isValid() ? context.mTextureMgr->tryRequestNamedTexture(
                                 mDepthTextureName, GBufferDepthDescription(ox::TM_STATIC, width, height))
                           : ox::TextureReference();
-        if (lit.isValid() && depth.isValid()) {
+        if (lit.isValid()) {
             std::vector<float> pixels(std::size_t(width) * std::size_t(height) * 4);
-            std::vector<float> depths(std::size_t(width) * std::size_t(height));
+            // Without a depth every pixel counts as drawn.
+            std::vector<float> depths(std::size_t(width) * std::size_t(height), 0.0f);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glBindTexture(GL_TEXTURE_2D, lit.getTextureId());
             glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, pixels.data());
-            glBindTexture(GL_TEXTURE_2D, depth.getTextureId());
-            glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+            if (depth.isValid()) {
+                glBindTexture(GL_TEXTURE_2D, depth.getTextureId());
+                glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+            }
             glBindTexture(GL_TEXTURE_2D, 0);
             const QImage drawn = kydCaptureImage::fromLitReadBack(pixels.data(), depths.data(), width, height);
             request.picture = kydCaptureImage::fit(drawn, kydCaptureImage::findContentBox(drawn), request.width,

@@ -7,6 +7,7 @@
 #include "scenegraph/metadata/oxWorldUnitsMetaData.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "system/oxDirUtils.h"
+#include "system/oxLog.h"
 #include "system/oxStringUtils.h"
 
 #include <algorithm>
@@ -104,7 +105,18 @@ bool oxCaoMeshDriver::loadMeshes(Objects& out, const std::string& fileName, oxPr
         unsigned flags = mInterface->getDefaultLoadFlags();
         mInterface->setLoadExternalReferencesFlag(flags, readBool(options, oxMeshManager::sOptionLoadXRef, false));
         mInterface->setLoadHiddenObjectsFlag(flags, readBool(options, oxMeshManager::sOptionLoadHiddenObjects, false));
+        mUncoveredFaces = 0;
         result = loadCoreTechnoFile(out, path, options, int(flags), notifier);
+        // The model shows with holes where these faces were: the user is
+        // told, not only the console.
+        if (result && mUncoveredFaces > 0) {
+            const std::size_t slash = fileName.find_last_of("/\\");
+            const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+            const std::string text = std::to_string(mUncoveredFaces) + (mUncoveredFaces == 1 ? " face" : " faces") +
+                                     " of " + name + " could not be triangulated";
+            addErrorMessage(kUncoveredFaces, -1, text);
+            oxLogObject(oxLogType::WARNING, "cad", oxLog::msInstance, nullptr) << text;
+        }
     }
     if (removeCopy)
         (void)oxDirUtils::RemoveFileUtf8(
@@ -183,6 +195,7 @@ bool oxCaoMeshDriver::loadCoreTechnoFile(Objects& out, const std::string& fileNa
             spatial->setMetadata(new oxWorldUnitsMetaData(unit));
         spatial->UpdateGS(true);
     }
+    mUncoveredFaces = session.mFacesUncovered;
     mSession.reset();
     return true;
 }

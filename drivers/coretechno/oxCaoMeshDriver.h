@@ -44,6 +44,8 @@ public:
         kTessellationParameters = 3,
         kObjectCounts = 4,
         kParseFailed = 5,
+        // Not a failure: the rest of the model loaded.
+        kUncoveredFaces = 6,
     };
 
     oxCaoMeshDriver();
@@ -185,6 +187,8 @@ private:
     std::map<std::string, std::string> mSymbols;
     std::map<int, ParseFunction> mParseTable;
     std::unique_ptr<Session> mSession;
+    // Faces of the last load that the kernel gave no triangles.
+    unsigned mUncoveredFaces = 0;
     oxCoreTechnoInterface* mInterface = nullptr;
     double mMaxFaceSag = 0;
     double mMaxFaceLength = 0;

@@ -147,6 +147,7 @@ bool oxCaoMeshDriver::buildFace(Id, oxPointer<oxGeometry>& geometry, uint32_t& v
         // faces of its body are still the model.
         if (record.vertexCount != 0)
             return false;
+        ++session.mFacesUncovered;
         ++session.mFacesDone;
         return session.reportProgress();
     }

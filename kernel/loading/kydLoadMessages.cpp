@@ -264,6 +264,9 @@ void kydLoadMessages::TranslateCad(const std::vector<ox::oxErrorMessage>& record
         {3, {QT_TRANSLATE_NOOP("LoadThread", "CT Failed to set tessellation parameter %1 %2"), both}},
         {4, {QT_TRANSLATE_NOOP("LoadThread", "CT Failed to get object count %1 %2"), both}},
         {5, {QT_TRANSLATE_NOOP("LoadThread", "CT Failed to parse main object  %1 %2"), both}},
+        // The driver's sentence names the count and the file: the model
+        // loaded without those faces.
+        {6, {QT_TRANSLATE_NOOP("LoadThread", "%1"), {Arg::Text}}},
     };
     translate(table, kUnknownWithLine, records, out);
 }

@@ -2,10 +2,13 @@
 
 #include "kernel/renderer/kydImageResize.h"
 
+#include "scenegraph/lights/oxDisplayTone.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace kyd {
 
@@ -100,6 +103,27 @@ QImage kydCaptureImage::fromReadBack(const uint8_t* rgba, int width, int height)
         }
     }
     return image;
+}
+
+QImage kydCaptureImage::fromLitReadBack(const float* rgba, const float* depth, int width, int height)
+{
+    if (!rgba || !depth || width <= 0 || height <= 0)
+        return {};
+    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
+    // As the GL conversion to an 8-bit target: clamped, to the nearest level.
+    const auto level = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        float r = rgba[i * 4];
+        float g = rgba[i * 4 + 1];
+        float b = rgba[i * 4 + 2];
+        if (depth[i] != 1.0f)
+            ox::applyDisplayTone(r, g, b);
+        bytes[i * 4] = level(r);
+        bytes[i * 4 + 1] = level(g);
+        bytes[i * 4 + 2] = level(b);
+        bytes[i * 4 + 3] = level(rgba[i * 4 + 3]);
+    }
+    return fromReadBack(bytes.data(), width, height);
 }
 
 } // namespace kyd

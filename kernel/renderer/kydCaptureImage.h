@@ -32,6 +32,10 @@ struct KYD_KERNEL_API kydCaptureImage {
     [[nodiscard]] static QImage fit(const QImage& picture, const Box& box, int width, int height);
     // The GL read-back (RGBA bytes, rows bottom up) as an upright ARGB32 picture.
     [[nodiscard]] static QImage fromReadBack(const uint8_t* rgba, int width, int height);
+    // The same from the lit float picture and its depth (rows bottom up):
+    // where something was drawn (depth under 1) the colour goes through the
+    // display tone as on screen; the background is kept as chosen.
+    [[nodiscard]] static QImage fromLitReadBack(const float* rgba, const float* depth, int width, int height);
 };
 
 } // namespace kyd

@@ -58,6 +58,7 @@ void oxDMRenderer::createCapturePass(ox::oxStatisticsCollector* statistics, cons
     for (auto& attachment : captureFormat.colorAttachments)
         attachment.second += kCaptureSuffix;
     captureFormat.depthTextureName += kCaptureSuffix;
+    capture->setDepthTextureName(captureFormat.depthTextureName);
     auto* gbuffer = new ox::oxOpenGLPassCreateGBuffer(kCapturePipeName);
     gbuffer->setFormat(captureFormat);
     auto* lights = new ox::oxLightVisibilityPass(kCapturePipeName);

@@ -165,13 +165,26 @@ void oxGLCapturePass::drawCapture(ox::oxOpenGLPassRenderingContext& context)
     if (ready) {
         mNotReadyFrames = 0;
         request.picture = QImage();
+        // The lit picture in floats and the depth that tells the drawn
+        // pixels from the background: a thumbnail shows the display tone as
+        // the screen does.
+        const ox::TextureReference depth =
+            lit.isValid() ? context.mTextureMgr->tryRequestNamedTexture(
+                                mDepthTextureName, GBufferDepthDescription(ox::TM_STATIC, width, height))
+                          : ox::TextureReference();
         if (lit.isValid()) {
-            std::vector<uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
-            glBindTexture(GL_TEXTURE_2D, lit.getTextureId());
+            std::vector<float> pixels(std::size_t(width) * std::size_t(height) * 4);
+            // Without a depth every pixel counts as drawn.
+            std::vector<float> depths(std::size_t(width) * std::size_t(height), 0.0f);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            glBindTexture(GL_TEXTURE_2D, lit.getTextureId());
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, pixels.data());
+            if (depth.isValid()) {
+                glBindTexture(GL_TEXTURE_2D, depth.getTextureId());
+                glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+            }
             glBindTexture(GL_TEXTURE_2D, 0);
-            const QImage drawn = kydCaptureImage::fromReadBack(pixels.data(), width, height);
+            const QImage drawn = kydCaptureImage::fromLitReadBack(pixels.data(), depths.data(), width, height);
             request.picture = kydCaptureImage::fit(drawn, kydCaptureImage::findContentBox(drawn), request.width,
                                                    request.height);
         }

@@ -32,6 +32,8 @@ public:
     uint32_t getResourceValidationMask() const;
     void setCaptureBatchesPass(oxGLBuildCaptureBatchesPass* pass) { mBatchPass = pass; }
     oxGLBuildCaptureBatchesPass* getCaptureBatchesPass() const { return mBatchPass; }
+    // The capture G-buffer's depth, which tells the drawn pixels from the background.
+    void setDepthTextureName(const std::string& name) { mDepthTextureName = name; }
     int getNotReadyCount() const { return mNotReadyFrames; }
 
     void begin(bool) override {}
@@ -50,6 +52,7 @@ private:
     bool mUseLightVolumeOptimizations = false;
     oxGLBuildCaptureBatchesPass* mBatchPass = nullptr;
     int mNotReadyFrames = 0;
+    std::string mDepthTextureName;
 };
 
 } // namespace kyd

@@ -5,6 +5,7 @@
 
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/core/oxPointer.h"
+#include "scenegraph/lights/oxDisplayTone.h"
 #include "scenegraph/lights/oxLight.h"
 
 #include <emmintrin.h>
@@ -281,11 +282,19 @@ void lightTile(unsigned tile, const tLightingJob& job)
             values[c] = _mm_mul_ps(_mm_add_ps(job.ambient[c], group.diffuse[c]), surface[c]);
             values[c] = _mm_add_ps(values[c], _mm_and_ps(shiny, _mm_mul_ps(group.specular[c], strength)));
         }
-        // Light beyond full scale would clip each channel on its own and turn
-        // a bright orange face yellow: the three are scaled together, which
-        // keeps the paint's hue at the brightest the picture can hold.
-        const __m128 peak = _mm_max_ps(_mm_max_ps(values[0], values[1]), _mm_max_ps(values[2], splat(255.0f)));
-        const __m128 fit = _mm_div_ps(splat(255.0f), peak);
+        // The display tone (oxDisplayTone.h), lane by lane: levels up to the
+        // knee as they are, the brightest channel above it rolled off and
+        // the other two scaled with it, which keeps the paint's hue.
+        const __m128 peak = _mm_max_ps(_mm_max_ps(values[0], values[1]), values[2]);
+        const float knee = ox::kDisplayToneKnee * 255.0f;
+        const float span = (1.0f - ox::kDisplayToneKnee) * 255.0f;
+        const __m128 bright = _mm_cmpgt_ps(peak, splat(knee));
+        const __m128 over = _mm_div_ps(_mm_sub_ps(peak, splat(knee)), splat(span));
+        const __m128 shown =
+            _mm_add_ps(splat(knee), _mm_mul_ps(splat(span), _mm_div_ps(over, _mm_add_ps(splat(1.0f), over))));
+        // Only bright lanes divide by their peak: a dark one may have none.
+        const __m128 fit = _mm_or_ps(_mm_and_ps(bright, _mm_div_ps(shown, _mm_max_ps(peak, splat(knee)))),
+                                     _mm_andnot_ps(bright, splat(1.0f)));
         __m128i channels[3];
         for (int c = 0; c < 3; ++c) {
             const __m128 value = _mm_min_ps(_mm_add_ps(_mm_mul_ps(values[c], fit), dither), splat(255.0f));

@@ -68,6 +68,7 @@ public:
     unsigned mLoadFlags = 0;
     unsigned mFaceCount = 0;
     unsigned mFacesDone = 0;
+    unsigned mFacesUncovered = 0;
     unsigned mComponentCount = 0;
     unsigned mComponentsDone = 0;
     bool mLoadMetadata = false;

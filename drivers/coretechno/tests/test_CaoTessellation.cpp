@@ -4,6 +4,10 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/io/oxMeshManager.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "system/oxLog.h"
+#include "system/testsupport/oxTestLogCapture.h"
+
+#include <algorithm>
 
 namespace ox::test {
 
@@ -115,14 +119,23 @@ TEST_F(CaoDriverTest, WithoutGeometryEveryMaterialGroupIsAnEmptyGeometry)
 }
 
 // A face the kernel could not mesh, among faces of the same material, is
-// left out and the body keeps the others.
+// left out and the body keeps the others; the user is told how many faces
+// are missing, in the load's messages and in the log.
 TEST_F(CaoDriverTest, FaceWithoutTrianglesIsLeftOutOfItsGroup)
 {
     const auto body = kernel.addBody(kernel.add(529, "Plate"), "Body");
     kernel.addFace(body, Kernel::Quad(0.1));
     kernel.addFace(body, Kernel::Face());
     kernel.addFace(body, Kernel::Quad(1.1));
-    ASSERT_TRUE(load()) << printed;
+    oxTestLogCapture log;
+    ASSERT_TRUE(load(oxVariantMapImpl(), "parts/plate.stp")) << printed;
+    const std::string told = "1 face of plate.stp could not be triangulated";
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [&](const oxErrorMessage& m) { return m.text == told; }),
+              1);
+    int warnings = 0;
+    for (const auto& record : log.records())
+        warnings += record.type == oxLogType::WARNING && record.text == told;
+    EXPECT_EQ(warnings, 1);
     ASSERT_EQ(objects.size(), 1u);
     const std::vector<oxGeometry*> geometries = geometriesOf(objects[0]);
     ASSERT_EQ(geometries.size(), 1u);

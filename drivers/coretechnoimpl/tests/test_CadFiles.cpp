@@ -182,17 +182,76 @@ TEST_F(CadFileTest, KicadPartsDrawTheColoursOfTheirVrmlTwins)
     }
 }
 
-// Some faces of this transformer's solids give OpenCASCADE's mesher no
-// triangles: the rest of the model loads.
-TEST_F(CadFileTest, FacesTheMesherCannotCoverLeaveTheRestOfTheModel)
+// Some faces give OpenCASCADE's mesher no triangles: the transformer's pin
+// tips, whose edges lie in two periods of their surface of revolution, are
+// covered once their curves are brought into one; the toroid's four plane
+// slivers stay uncovered, the rest of the model loads, and the user is told
+// how many faces are missing.
+// The area of the transformer's triangles strictly between z = -5 and
+// -4.82 mm and within 0.4 mm of the axis of its pin at (x, y): that pin's
+// rounded tip, 0.4988 mm2.
+double TipArea(oxSpatial* model, float x, float y)
 {
-    const std::string step = std::string(OX_SHARED_TESTFILES_DIR) + "/step/Transformer_Breve_TEZ-22x24.step";
-    if (!std::filesystem::exists(step))
-        GTEST_SKIP() << "no " << step;
-    ASSERT_TRUE(load(step)) << call.why();
-    ASSERT_EQ(objects.size(), 1u);
-    EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 1000);
-    EXPECT_NE(printed.find("Ignoring face, no valid information"), std::string::npos);
+    std::vector<oxGeometry*> geometries;
+    CollectGeometries(model, geometries);
+    double area = 0.0;
+    for (oxGeometry* geometry : geometries) {
+        const oxVertexBuffer& vertices = *geometry->getVertexBuffer();
+        const oxIndexBuffer& indices = *geometry->getIndexBuffer();
+        const auto at = [&](int index) {
+            const float* p = reinterpret_cast<const float*>(
+                vertices.getDataByte() + std::size_t(vertices.GetVertexSizeByte()) * std::size_t(index) +
+                std::size_t(vertices.GetAttributes().GetPositionOffsetByte()));
+            return Wm4::Vector3<float>(p[0], p[1], p[2]);
+        };
+        const auto index = [&](int i) {
+            return indices.GetIndexType() == oxIndexBuffer::IBT_32 ? indices[i] : int(indices.GetShortData()[i]);
+        };
+        for (int t = 0; t + 2 < indices.GetIndexQuantity(); t += 3) {
+            const Wm4::Vector3<float> a = at(index(t));
+            const Wm4::Vector3<float> b = at(index(t + 1));
+            const Wm4::Vector3<float> c = at(index(t + 2));
+            const Wm4::Vector3<float> centre = (a + b + c) / 3.0f;
+            const float off = std::hypot(centre.X() - x, centre.Y() - y);
+            if (centre.Z() > -4.999f && centre.Z() < -4.821f && off < 0.4f)
+                area += 0.5 * double((b - a).Cross(c - a).Length());
+        }
+    }
+    return area;
+}
+
+TEST_F(CadFileTest, FacesTheMesherCannotCoverAreToldOf)
+{
+    const struct {
+        const char* name;
+        std::size_t uncovered;
+    } rows[] = {
+        {"Transformer_Breve_TEZ-22x24.step", 0},
+        {"L_CommonMode_Toroid_Vertical_L41.9mm_W20.3mm_Px15.24mm_Py22.86mm_Bourns_8100.step", 4},
+    };
+    for (const auto& row : rows) {
+        const std::string step = std::string(OX_SHARED_TESTFILES_DIR) + "/step/" + row.name;
+        if (!std::filesystem::exists(step))
+            GTEST_SKIP() << "no " << step;
+        ASSERT_TRUE(load(step)) << row.name << ": " << call.why();
+        ASSERT_EQ(objects.size(), 1u) << row.name;
+        EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 1000) << row.name;
+        std::vector<std::string> told;
+        for (const oxErrorMessage& message : messages)
+            if (message.text.find("could not be triangulated") != std::string::npos)
+                told.push_back(message.text);
+        if (row.uncovered == 0) {
+            EXPECT_EQ(told.size(), 0u) << row.name;
+            // The six tips whose edges lie in two periods of their surface.
+            for (const auto& [x, y] : {std::pair{0.0f, 15.0f}, {5.0f, 15.0f}, {10.0f, 15.0f}, {15.0f, 15.0f},
+                                       {0.0f, 0.0f}, {5.0f, 0.0f}})
+                EXPECT_NEAR(TipArea(static_cast<oxSpatial*>(objects[0].get()), x, y), 0.4988, 0.05)
+                    << "the tip of the pin at " << x << ", " << y;
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u) << row.name;
+        EXPECT_EQ(told[0], std::to_string(row.uncovered) + " faces of " + row.name + " could not be triangulated");
+    }
 }
 
 TEST_F(CadFileTest, TrianglesFaceTheWayTheirNormalsPoint)

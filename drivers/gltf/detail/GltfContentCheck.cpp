@@ -1,6 +1,7 @@
 #include "drivers/gltf/detail/GltfContentCheck.h"
 
-#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 
 namespace ox::gltf {
@@ -16,45 +17,80 @@ uint32_t read32(const GltfBytes& content, size_t at)
     return value;
 }
 
-bool isSpace(unsigned char c)
+using json = nlohmann::json;
+
+// The text of a member that holds a negative number, empty when it holds
+// none (or no number: the library names that itself). -0 is no negative.
+std::string negativeMember(const json& object, const char* key)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (!object.is_object())
+        return std::string();
+    const auto member = object.find(key);
+    if (member == object.end() || !member->is_number() || member->is_number_unsigned() ||
+        !(member->get<double>() < 0.0))
+        return std::string();
+    return member->dump();
 }
 
-// The text of the first negative value of key, empty when there is none.
-// A key inside a string value would have its quotes escaped, and base64
-// holds no quotes: the byte search finds the members only.
-std::string negativeValue(const unsigned char* begin, const unsigned char* end, const std::string& key)
+// Where the library reads an offset or a stride as 0 when it is negative:
+// the accessors (and their sparse parts) and the buffer views. A member of
+// that name anywhere else (extras, extensions) is no concern of the reader.
+bool negativeLayout(const json& document, std::string& reason)
 {
-    const std::string quoted = "\"" + key + "\"";
-    for (const unsigned char* at = begin;;) {
-        at = std::search(at, end, quoted.begin(), quoted.end());
-        if (at == end)
-            return std::string();
-        if (at != begin && at[-1] == '\\') {
-            ++at;
-            continue;
+    const auto refuse = [&](const char* key, const std::string& value, const std::string& where) {
+        reason = std::string("A negative ") + key + " (" + value + ") of " + where + " cannot be read";
+        return false;
+    };
+    const auto accessors = document.find("accessors");
+    if (accessors != document.end() && accessors->is_array())
+        for (size_t i = 0; i < accessors->size(); ++i) {
+            const json& accessor = (*accessors)[i];
+            const std::string where = "accessor " + std::to_string(i);
+            const std::string value = negativeMember(accessor, "byteOffset");
+            if (!value.empty())
+                return refuse("byteOffset", value, where);
+            const auto sparse = accessor.is_object() ? accessor.find("sparse") : accessor.end();
+            if (sparse == accessor.end() || !sparse->is_object())
+                continue;
+            for (const char* part : {"indices", "values"}) {
+                const auto member = sparse->find(part);
+                const std::string partValue =
+                    member == sparse->end() ? std::string() : negativeMember(*member, "byteOffset");
+                if (!partValue.empty())
+                    return refuse("byteOffset", partValue, where + " (sparse " + part + ")");
+            }
         }
-        const unsigned char* p = at + quoted.size();
-        at = p;
-        while (p != end && isSpace(*p))
-            ++p;
-        if (p == end || *p != ':')
-            continue;
-        ++p;
-        while (p != end && isSpace(*p))
-            ++p;
-        if (p == end || *p != '-')
-            continue;
-        const unsigned char* number = p++;
-        bool nonZero = false;
-        while (p != end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '+')) {
-            nonZero = nonZero || (*p >= '1' && *p <= '9');
-            ++p;
+    const auto views = document.find("bufferViews");
+    if (views != document.end() && views->is_array())
+        for (size_t i = 0; i < views->size(); ++i)
+            for (const char* key : {"byteOffset", "byteStride"}) {
+                const std::string value = negativeMember((*views)[i], key);
+                if (!value.empty())
+                    return refuse(key, value, "buffer view " + std::to_string(i));
+            }
+    return true;
+}
+
+// A buffer without a uri has its bytes in the binary container's BIN chunk,
+// which only the first buffer of a binary file can use: anywhere else it
+// names no data at all (the library would look for the model's folder
+// itself, and refuse it as a file outside the folder).
+bool buffersWithoutData(const json& document, bool binary, std::string& reason)
+{
+    const auto buffers = document.find("buffers");
+    if (buffers == document.end() || !buffers->is_array())
+        return true;
+    for (size_t i = binary ? 1 : 0; i < buffers->size(); ++i) {
+        const json& buffer = (*buffers)[i];
+        if (buffer.is_object() && !buffer.contains("uri")) {
+            reason = "Buffer " + std::to_string(i) + " has no uri and " +
+                     (binary ? std::string("only the first buffer of a binary glTF file can use its BIN chunk")
+                             : std::string("a .gltf file holds no binary data of its own")) +
+                     ": the buffer's data is missing";
+            return false;
         }
-        if (nonZero)
-            return std::string(number, p);
     }
+    return true;
 }
 
 } // namespace
@@ -86,14 +122,12 @@ bool GltfContentCheck::acceptable(const GltfBytes& content, std::string& reason)
         jsonBegin = content.data() + 20;
         jsonEnd = jsonBegin + length;
     }
-    for (const char* key : {"byteOffset", "byteStride"}) {
-        const std::string value = negativeValue(jsonBegin, jsonEnd, key);
-        if (!value.empty()) {
-            reason = std::string("A negative ") + key + " (" + value + ") cannot be read";
-            return false;
-        }
-    }
-    return true;
+    // Unreadable JSON is left to the library, which says where it fails.
+    const json document = json::parse(jsonBegin, jsonEnd, nullptr, false);
+    if (document.is_discarded() || !document.is_object())
+        return true;
+    const bool binary = !content.empty() && content[0] == 'g';
+    return negativeLayout(document, reason) && buffersWithoutData(document, binary, reason);
 }
 
 std::string GltfContentCheck::describeLibraryError(const std::string& error)

@@ -12,8 +12,10 @@ namespace ox::gltf {
 class GltfContentCheck {
 public:
     // false with reason filled for a binary container shorter than its
-    // header says, and for a negative byteOffset or byteStride: the library
-    // reads those as 0, so the data of another attribute would be taken.
+    // header says; for a negative byteOffset or byteStride of an accessor or
+    // a buffer view: the library reads those as 0, so the data of another
+    // attribute would be taken; and for a buffer without a uri that has no
+    // BIN chunk to stand for (its data is missing).
     [[nodiscard]] static bool acceptable(const GltfBytes& content, std::string& reason);
 
     // The library's error lines as one sentence.

@@ -185,6 +185,28 @@ TEST_F(GltfDamagedTest, NegativeOffsetsAndStridesAreRefused)
             EXPECT_TRUE(anyMentions(messageTexts(result, 0), row.told)) << "case " << row.name;
         }
     }
+    // Only the accessors' and the views' own members count: the same names
+    // elsewhere, in extras and extensions, are data the reader never uses.
+    const struct {
+        const char* name;
+        std::function<void(json&)> add;
+    } elsewhere[] = {
+        {"an accessor's extras", [](json& j) { j["accessors"][1]["extras"]["byteOffset"] = -4; }},
+        {"a view's extras", [](json& j) { j["bufferViews"][0]["extras"] = {{"byteStride", -12}, {"byteOffset", -4}}; }},
+        {"the asset's extras", [](json& j) { j["asset"]["extras"]["layout"] = {{"byteOffset", -4}}; }},
+        {"an extension of a node", [](json& j) { j["nodes"][0]["extensions"]["EXT_unknown"]["byteOffset"] = -8; }},
+    };
+    for (const auto& row : elsewhere) {
+        for (const bool binary : {false, true}) {
+            SpoiledPair triangles;
+            (void)triangles.build();
+            row.add(triangles.doc.json);
+            const GltfLoad result = loadBytes(binary ? triangles.doc.glb() : triangles.doc.text());
+            EXPECT_TRUE(result.ok) << "case " << row.name << (binary ? " (binary)" : " (text)") << ": "
+                                   << (result.messages.empty() ? "" : result.messages[0].text);
+            EXPECT_EQ(triangleCount(result), 2u) << "case " << row.name;
+        }
+    }
     // Zero written with a sign is no negative offset.
     SpoiledPair zero;
     (void)zero.build();
@@ -202,6 +224,8 @@ TEST_F(GltfDamagedTest, RefusalsSayWhy)
     const std::string glb = base.doc.glb();
     GltfDoc noScenes = base.doc;
     noScenes.json.erase("scenes");
+    json noUri = json::parse(base.doc.text());
+    noUri["buffers"][0].erase("uri");
     const struct {
         const char* name;
         std::string bytes;
@@ -213,6 +237,7 @@ TEST_F(GltfDamagedTest, RefusalsSayWhy)
         {"no scene", noScenes.text(), "no scene"},
         {"unreadable JSON", "{ \"asset\": ", "The glTF library refused the file: "},
         {"a buffer that cannot be found", base.doc.text("absent.bin"), "absent.bin"},
+        {"a text file's buffer without a uri", noUri.dump(), "Buffer 0 has no uri"},
     };
     for (const auto& row : rows) {
         const GltfLoad result = loadBytes(row.bytes);

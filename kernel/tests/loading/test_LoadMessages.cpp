@@ -67,6 +67,9 @@ TEST(LoadMessages, EachDistinctRecordGivesOneTextFromItsDriversTable)
         {"CAD texts keep their double blank", &kydLoadMessages::TranslateCad,
          {{2, 1, "a.prt"}, {0, -1, "z"}},
          {"CT Failed to load  a.prt (line 1)", "An unknown error occurred z "}},
+        {"CAD faces left without triangles are told as the driver words them", &kydLoadMessages::TranslateCad,
+         {{6, -1, "6 faces of part.step could not be triangulated"}},
+         {"6 faces of part.step could not be triangulated"}},
         {"no records, no texts", &kydLoadMessages::TranslateCad, {}, {}},
     };
     for (const auto& row : rows)

@@ -6,6 +6,9 @@
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/oxGLBuildCaptureBatchesPass.h"
 
+#include "rendering/passes/oxPassTextures.h"
+
+#include "scenegraph/lights/oxDisplayTone.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
 
@@ -197,6 +200,86 @@ TEST_F(GLCaptures, MaterialsAreOverriddenWhileDrawingAndRestoredAfter)
     EXPECT_NEAR(qRed(grey), qGreen(grey), 12) << "the white override";
     EXPECT_EQ(bare->getMaterialState(), nullptr) << "no material is left behind";
     EXPECT_EQ(bare->getTextureState(), nullptr);
+}
+
+// The capture's lit picture and depth, read right after the capture pass
+// (the lit picture is a frame's texture).
+class CaptureSnapshotPass : public ox::oxOpenGLPass {
+public:
+    explicit CaptureSnapshotPass(int size) : oxOpenGLPass("capture snapshot"), mSize(size) {}
+    void run() override
+    {
+        ox::TextureManager* textures = getCurrentContext()->mTextureMgr;
+        const ox::TextureReference litTexture =
+            textures->tryRequestNamedTexture(ox::kOutTextureName, LitPictureDescription(mSize, mSize));
+        const ox::TextureReference depthTexture = textures->tryRequestNamedTexture(
+            "GBUFFER_DEPTH_CAPTURE", GBufferDepthDescription(ox::TM_STATIC, mSize, mSize));
+        if (!litTexture.isValid() || !depthTexture.isValid())
+            return;
+        lit.assign(std::size_t(mSize) * std::size_t(mSize) * 4, 0.0f);
+        depth.assign(std::size_t(mSize) * std::size_t(mSize), 1.0f);
+        glBindTexture(GL_TEXTURE_2D, litTexture.getTextureId());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, lit.data());
+        glBindTexture(GL_TEXTURE_2D, depthTexture.getTextureId());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    std::vector<float> lit;
+    std::vector<float> depth;
+
+private:
+    int mSize;
+};
+
+// A white part under the thumbnail's lights gets near full scale on the
+// faces turned to them: the screen shows it through the display tone, and a
+// thumbnail read back clamped showed it brighter than the view, flat white
+// past 1. The background is shown as chosen in both.
+TEST_F(GLCaptures, AWhitePartIsCapturedThroughTheDisplayToneAndTheBackgroundAsChosen)
+{
+    constexpr int kSize = 128;
+    ox::oxGeometry* box = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, Wm4::ColorRGB(1.0f, 1.0f, 1.0f));
+    auto* drawn = new CaptureSnapshotPass(kSize);
+    runAfter("kyd::oxGLCapturePass", kMainPipeName, drawn);
+    frame();
+    ASSERT_TRUE(requestNode(box, kSize, kSize, 5, false));
+    QImage picture;
+    uint32_t id = 0;
+    ASSERT_GT(takeCapture(picture, id), 0);
+    ASSERT_EQ(picture.size(), QSize(kSize, kSize));
+    const std::vector<float>& lit = drawn->lit;
+    const std::vector<float>& depth = drawn->depth;
+    ASSERT_FALSE(lit.empty() || depth.empty()) << "the capture's textures were read";
+
+    // The brightest drawn pixel away from the cube's outline, and a corner.
+    int brightest = -1;
+    for (int y = 1; y < kSize - 1; ++y)
+        for (int x = 1; x < kSize - 1; ++x) {
+            bool inside = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    inside = inside && depth[std::size_t(y + dy) * kSize + std::size_t(x + dx)] < 1.0f;
+            const int at = y * kSize + x;
+            if (inside && (brightest < 0 || lit[std::size_t(at) * 4] > lit[std::size_t(brightest) * 4]))
+                brightest = at;
+        }
+    ASSERT_GE(brightest, 0) << "the cube was drawn";
+    const float* over = &lit[std::size_t(brightest) * 4];
+    ASSERT_GT(over[0], 0.9f) << "a face well past the tone's knee";
+    float toned[3] = {over[0], over[1], over[2]};
+    ox::applyDisplayTone(toned[0], toned[1], toned[2]);
+    // The picture is upright, the read-back bottom up.
+    const QRgb shown = picture.pixel(brightest % kSize, kSize - 1 - brightest / kSize);
+    const int channels[3] = {qRed(shown), qGreen(shown), qBlue(shown)};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(channels[c], toned[c] * 255.0f, 1.5) << "channel " << c << " lit at " << over[c];
+
+    ASSERT_EQ(depth[0], 1.0f) << "the corner is background";
+    const Wm4::ColorRGBA background = renderer().getBackgroundColor();
+    const QRgb corner = picture.pixel(0, kSize - 1);
+    EXPECT_NEAR(qRed(corner), background.R() * 255.0f, 1.0);
+    EXPECT_NEAR(qGreen(corner), background.G() * 255.0f, 1.0);
+    EXPECT_NEAR(qBlue(corner), background.B() * 255.0f, 1.0);
 }
 
 // Read right before and right after the capture pass of the frame that

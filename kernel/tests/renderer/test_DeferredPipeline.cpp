@@ -48,12 +48,17 @@ namespace {
 
 using Vec3 = Wm4::Vector3<float>;
 
-// What the screen shows of a lit colour: beyond full scale the three
-// channels are scaled together.
+// What the screen shows of a lit colour: levels up to 0.6 as they are; above
+// it the brightest channel is rolled off, 0.6 + 0.4 u / (1 + u) with
+// u = (v - 0.6) / 0.4, and the other two keep their share of it.
 std::array<float, 3> onScreen(float r, float g, float b)
 {
-    const float scale = std::max({1.0f, r, g, b});
-    return {r / scale, g / scale, b / scale};
+    const double peak = std::max({r, g, b});
+    if (!(peak > 0.6))
+        return {r, g, b};
+    const double u = (peak - 0.6) / 0.4;
+    const double scale = (0.6 + 0.4 * u / (1.0 + u)) / peak;
+    return {float(r * scale), float(g * scale), float(b * scale)};
 }
 
 std::array<float, 3> onScreen(const std::array<float, 4>& lit)
@@ -303,16 +308,15 @@ TEST_F(GLDeferredPipeline, AGhostInFrontMixesWithHalfItsAlphaAndOneBehindDoesNot
     const std::array<float, 4> opaque = snapshot->at(kOpaqueTextureName, front[0], front[1]);
     const std::array<float, 4> ghost = snapshot->at(kGhostTextureName, front[0], front[1]);
     // The blend's formula with an opaque alpha of 1: ghost weight
-    // alpha x (1 - 0.5), the opaque colour the rest.
+    // alpha x (1 - 0.5), the opaque colour as the screen shows it the rest
+    // (the ghost layer's 8-bit picture is shown as it is).
     const float g = ghost[3] * 0.5f;
     ASSERT_GT(g, 0.05f) << "the ghost layer is lit where the ghost is";
     const std::array<int, 4> mixed = pixel(image, front);
-    std::array<float, 4> blended{};
+    const std::array<float, 3> under = onScreen(opaque);
     for (int c = 0; c < 3; ++c)
-        blended[size_t(c)] = ghost[size_t(c)] * g + opaque[size_t(c)] * (1.0f - g);
-    const std::array<float, 3> expected = onScreen(blended);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(mixed[size_t(c)] / 255.0f, expected[size_t(c)], 3.0f / 255.0f) << "channel " << c;
+        EXPECT_NEAR(mixed[size_t(c)] / 255.0f, ghost[size_t(c)] * g + under[size_t(c)] * (1.0f - g), 3.0f / 255.0f)
+            << "channel " << c;
 
     const std::array<int, 2> behind = project(Vec3(1.5f, 0.1f, 3.0f));
     const std::array<float, 4> wall = snapshot->at(kOpaqueTextureName, behind[0], behind[1]);
@@ -733,6 +737,44 @@ TEST_F(GLDeferredPipeline, ABrightPaintTurnedToTheEyeKeepsItsHueOnScreen)
     EXPECT_GT(front[0], 200) << "the face is lit";
     EXPECT_NEAR(double(front[1]) / front[0], 0.5, 0.03) << "green to red as the paint's";
     EXPECT_NEAR(double(front[2]) / front[0], 0.12, 0.03) << "blue to red as the paint's";
+}
+
+// A white part under the viewer's lights: the face turned to the eye gets
+// more than full scale, and once showed as flat white, its shape lost. On
+// screen each lit level goes through the picture's tone: a level up to 0.6
+// (the underside, lit by the ambient alone) is shown exactly, a brighter one
+// is rolled off short of white.
+TEST_F(GLDeferredPipeline, AWhitePartKeepsItsShadingOnScreen)
+{
+    const Wm4::ColorRGB white(1.0f, 1.0f, 1.0f);
+    cube(Vec3(-3.0f, 3.0f, 1.0f), 1.0f, white);
+    Wm4::Box3<float> box;
+    box.Center = Vec3::ZERO;
+    renderer().updateDefaultLights(box);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+    runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    struct Face {
+        const char* name;
+        Vec3 point;
+        bool overFullScale;
+    };
+    const Face faces[] = {{"facing the eye", Vec3(-3.0f, 3.0f, 2.0f), true},
+                          {"underside", Vec3(-3.0f, 2.0f, 1.5f), false}};
+    for (const Face& face : faces) {
+        const std::array<int, 2> at = project(face.point);
+        const std::array<float, 4> lit = snapshot->at(kOpaqueTextureName, at[0], at[1]);
+        const std::array<int, 4> shown = pixel(image, at);
+        ASSERT_EQ(lit[0] > 1.0f, face.overFullScale) << face.name << ": lit at " << lit[0];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(shown[size_t(c)], onScreen(lit)[size_t(c)] * 255.0f, 1.5)
+                << face.name << ": channel " << c << " lit at " << lit[c];
+        if (face.overFullScale)
+            EXPECT_LT(shown[0], 240) << face.name << ": short of white";
+    }
 }
 
 // The same cube with texture coordinates running left to right and bottom

@@ -3,6 +3,10 @@
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <Precision.hxx>
+#include <ShapeFix_Wire.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <XCAFApp_Application.hxx>
 
 #include <algorithm>
@@ -93,6 +97,20 @@ void Store::clearModel()
 
 namespace {
 
+// A face of a periodic surface whose edges' curves on it lie in different
+// periods (a revolved pin tip bounded from -2 pi to 2 pi) gets no triangles:
+// its wire's curves are brought into one period, in place, so the edges stay
+// shared with the neighbouring faces. True when one was moved.
+bool bringWiresIntoOnePeriod(const TopoDS_Face& face)
+{
+    bool moved = false;
+    for (TopExp_Explorer wire(face, TopAbs_WIRE); wire.More(); wire.Next()) {
+        ShapeFix_Wire fix(TopoDS::Wire(wire.Current()), face, Precision::Confusion());
+        moved = fix.FixShifted() || moved;
+    }
+    return moved;
+}
+
 void meshPart(Store& store, MeshablePart& part)
 {
     // Parameters changed since the last mesh, or the faces were cleaned in
@@ -109,6 +127,12 @@ void meshPart(Store& store, MeshablePart& part)
         TopLoc_Location location;
         face.copied = false;
         face.uncovered = face.face.IsNull() || BRep_Tool::Triangulation(face.face, location).IsNull();
+        // Only the faces left uncovered are healed: the others' meshes stay.
+        if (face.uncovered && !face.face.IsNull() && bringWiresIntoOnePeriod(face.face)) {
+            BRepMesh_IncrementalMesh again(face.face, sag, false, angle, false);
+            (void)again;
+            face.uncovered = BRep_Tool::Triangulation(face.face, location).IsNull();
+        }
     }
 }
 

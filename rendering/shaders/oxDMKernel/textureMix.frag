@@ -2,7 +2,11 @@
 // The frame's picture from the lit layers: the opaque picture where opaque
 // geometry was drawn, else the background colour. With USE_BLENDING the lit
 // ghost layer is mixed over it wherever the ghost surface lies in front of
-// the opaque one (the G-buffer depth then holds the ghost's).
+// the opaque one (the G-buffer depth then holds the ghost's). The opaque
+// picture, lit in floats, goes through the display tone here; the ghost
+// layer was lit straight into its 8-bit picture, and the background colour
+// is shown as chosen.
+#include "Common/displayTone.inc"
 uniform sampler2D uOpaqueTexMap;
 uniform sampler2D uOpaqueDepth;
 uniform vec4 uBackgroundColor;
@@ -17,7 +21,11 @@ out vec4 fragColor;
 void main()
 {
     float opaqueDepth = texture(uOpaqueDepth, texCoord).r;
-    vec4 colour = opaqueDepth != 1.0 ? texture(uOpaqueTexMap, texCoord) : uBackgroundColor;
+    vec4 colour = uBackgroundColor;
+    if (opaqueDepth != 1.0) {
+        colour = texture(uOpaqueTexMap, texCoord);
+        colour.rgb = displayTone(colour.rgb);
+    }
 #ifdef USE_BLENDING
     float ghostDepth = texture(uGhostDepth, texCoord).r;
     // The opaque depth went through a float on its way into its copy and
@@ -37,9 +45,5 @@ void main()
         colour = vec4(ghost.rgb * g + colour.rgb * o, t);
     }
 #endif
-    // Light beyond full scale would clip each channel on its own and turn a
-    // bright orange face yellow, a yellow one white: scaling the three
-    // together keeps the paint's hue at the brightest the screen can show.
-    colour.rgb /= max(1.0, max(colour.r, max(colour.g, colour.b)));
     fragColor = colour;
 }

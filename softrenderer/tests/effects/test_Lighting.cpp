@@ -79,6 +79,17 @@ double clamp01d(double v)
     return v < 0 ? 0 : (v > 1 ? 1 : v);
 }
 
+// The picture's tone on the brightest channel (full scale 1): as it is up to
+// 0.6, then 0.6 + 0.4 u / (1 + u) with u = (v - 0.6) / 0.4; the factor that
+// scales the three channels.
+double displayToneFit(double peak)
+{
+    if (peak <= 0.6)
+        return 1.0;
+    const double u = (peak - 0.6) / 0.4;
+    return (0.6 + 0.4 * u / (1.0 + u)) / peak;
+}
+
 constexpr double kDitherTable[4][4] = {{1, 9, 3, 11}, {13, 5, 15, 7}, {4, 12, 16, 8}, {2, 10, 14, 6}};
 
 struct ScreenToView {
@@ -180,7 +191,7 @@ std::array<double, 3> referencePixel(unsigned X, unsigned Y, float depth, std::u
     std::array<double, 3> out;
     for (int c = 0; c < 3; ++c)
         out[c] = (ambient[c] + diffuse[c]) * surface[c] + specular[c];
-    const double fit = 255.0 / std::max({255.0, out[0], out[1], out[2]});
+    const double fit = displayToneFit(std::max({out[0], out[1], out[2]}) / 255.0);
     for (int c = 0; c < 3; ++c)
         out[c] = std::min(out[c] * fit + dither, 255.0);
     return out;
@@ -356,6 +367,61 @@ TEST_F(LightingComputation, EveryLightTypeMatchesTheDoublePrecisionFormulasWithi
                     ++checked;
                 }
             EXPECT_GT(checked, 150) << row.name;
+        }
+    }
+}
+
+// Light past full scale once came out as flat white: a white part showed no
+// shading and a light texture lost its detail. Every level of light keeps
+// its own shade, those up to 0.6 exactly, and a paint keeps its hue.
+TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsTheyAre)
+{
+    struct Row {
+        const char* name;
+        std::uint32_t paint;
+        float level;
+    };
+    const Row rows[] = {{"white at 0.3", 0xFFFFFF, 0.3f},  {"white at 0.58", 0xFFFFFF, 0.58f},
+                        {"white at 0.9", 0xFFFFFF, 0.9f},  {"white at 1.5", 0xFFFFFF, 1.5f},
+                        {"white at 3", 0xFFFFFF, 3.0f},    {"orange at 1.5", 0xFF801F, 1.5f},
+                        {"green at 1.5", 0x57AD71, 1.5f}};
+    double previousWhite = -1.0;
+    for (const Row& row : rows) {
+        fillPlanes(true, 5);
+        srScreen& screen = mBuffer.editScreenBuffer();
+        for (unsigned i = 0; i < kLitSize * kLitSize; ++i)
+            screen.editPlane(2)[i] = row.paint;
+        auto ambient = makeLight(ox::oxLight::LT_AMBIENT, V3(), V3(0, 0, 1), {1, 1, 1}, row.level);
+        const std::vector<const ox::oxLight*> raw{ambient.get()};
+        sr::srLightingComputation lighting;
+        lighting.setDrawBuffer(&mBuffer);
+        lighting.setCamera(&mCamera);
+        lighting.setLights(raw);
+        lighting.computeLighting();
+        const auto* colors = reinterpret_cast<const std::uint32_t*>(mBuffer.getColorBuffer().getData());
+        const double paint[3] = {double(row.paint >> 16 & 0xFF), double(row.paint >> 8 & 0xFF),
+                                 double(row.paint & 0xFF)};
+        const double peak = std::max({paint[0], paint[1], paint[2]}) * row.level / 255.0;
+        const double shown = peak <= 0.6 ? peak : 0.6 + 0.4 * ((peak - 0.6) / 0.4) / (1.0 + (peak - 0.6) / 0.4);
+        double brightest = 0.0;
+        for (unsigned y = 0; y < kLitSize; ++y)
+            for (unsigned x = 0; x < kLitSize; ++x) {
+                const std::size_t i = mBuffer.pixelIndex(x, y);
+                if (screen.getDepth()[i] == 0.0f)
+                    continue;
+                const double dither = kDitherTable[y % 4][x % 4] / 17.0;
+                for (int c = 0; c < 3; ++c) {
+                    const double expected = paint[c] * row.level * (shown / peak) + dither;
+                    ASSERT_NEAR(double(colors[i] >> (16 - 8 * c) & 0xFF), expected, 1.0)
+                        << row.name << " (" << x << ", " << y << ") channel " << c;
+                }
+                brightest = std::max(brightest, double(colors[i] >> 16 & 0xFF));
+            }
+        if (row.paint == 0xFFFFFF) {
+            const double white = brightest;
+            EXPECT_LT(white, 245.0) << row.name << ": short of white";
+            EXPECT_GT(white, previousWhite + 10.0) << row.name << ": brighter than the level before";
+            previousWhite = white;
         }
     }
 }

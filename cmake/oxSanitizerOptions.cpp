@@ -46,8 +46,9 @@ __attribute__((visibility("default"), used)) const char* __tsan_default_options(
 // Vulkan driver on the processor (libvulkan_lvp.so), which the Vulkan loader
 // opens for the device listing and closes with its instance: the driver grows
 // a 128-byte block of its own with realloc, reachable from its globals only.
-// Once the driver is unloaded the leak report names no module, or the library
-// mapped there since (pocl's libclang-cpp, after the OpenCL listing).
+// Once the driver is unloaded the leak report names no module, or whichever
+// library was mapped there since (pocl's libclang-cpp, or one of ours), so no
+// suppression could name it without naming that library's own leaks too.
 __attribute__((visibility("default"), used)) int dlclose(void* handle)
 {
   using Close = int (*)(void*);

@@ -42,8 +42,12 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) $(BUILD_TARGET)
 
+# CTest's summary names the skipped tests; the script after it says why each
+# skipped (an old log, left by a run cut short, must not stand in for this one's).
 test: build
-	@cd $(BUILD_DIR) && $(TEST_LIMIT) ctest --output-on-failure -j $(JOBS) --timeout 300 --resource-spec-file oxCTestResources.json $(TEST_FLAGS)
+	@cd $(BUILD_DIR) && rm -f Testing/Temporary/LastTest.log && { \
+	  $(TEST_LIMIT) ctest --output-on-failure -j $(JOBS) --timeout 300 --resource-spec-file oxCTestResources.json $(TEST_FLAGS); \
+	  status=$$?; $(CURDIR)/scripts/print-skipped-tests.sh . || true; exit $$status; }
 
 run: build
 	@scripts/run-viewer.sh $(BUILD_DIR)

@@ -42,14 +42,21 @@ __attribute__((visibility("default"), used)) const char* __tsan_default_options(
 // unloaded object have no names. The driver therefore stays loaded to the end.
 // So does the OpenCL ICD loader (libOpenCL.so.1), which the OpenCL start-up
 // opens and its last stop closes: the loader keeps the platforms it found in
-// tables of its own that nothing frees when it is unloaded.
+// tables of its own that nothing frees when it is unloaded. And so does Mesa's
+// Vulkan driver on the processor (libvulkan_lvp.so), which the Vulkan loader
+// opens for the device listing and closes with its instance: the driver grows
+// a 128-byte block of its own with realloc, reachable from its globals only.
+// Once the driver is unloaded the leak report names no module, or whichever
+// library was mapped there since (pocl's libclang-cpp, or one of ours), so no
+// suppression could name it without naming that library's own leaks too.
 __attribute__((visibility("default"), used)) int dlclose(void* handle)
 {
   using Close = int (*)(void*);
   static const Close next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "dlclose"));
   link_map* map = nullptr;
   if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
-      (std::strstr(map->l_name, "_dri.so") || std::strstr(map->l_name, "/libOpenCL.so")))
+      (std::strstr(map->l_name, "_dri.so") || std::strstr(map->l_name, "/libOpenCL.so") ||
+       std::strstr(map->l_name, "/libvulkan_lvp.so")))
     return 0;
   return next(handle);
 }

@@ -101,6 +101,21 @@ double worldUnits(const oxPointer<oxObject>& object)
     return units ? units->getValue() : 0;
 }
 
+// The real files sit in the shared test folder beside the project root, which a
+// clone elsewhere lacks: the cases that read them skip there, saying why. A run
+// that must have them (CI) sets OX_SHARED_TESTFILES_REQUIRED, and there a
+// missing file fails the case.
+bool sharedFileMissing(const std::string& path)
+{
+    if (std::filesystem::exists(path))
+        return false;
+    if (std::getenv("OX_SHARED_TESTFILES_REQUIRED"))
+        ADD_FAILURE() << "no " << path << ", which OX_SHARED_TESTFILES_REQUIRED asks for";
+    return true;
+}
+
+const char* const kSharedFolderMissing = " (a file of the shared test folder beside the project root)";
+
 } // namespace
 
 TEST_F(CadFileTest, StepAssemblyBuildsThePlateOnceAndPlacesItThrice)
@@ -165,8 +180,8 @@ TEST_F(CadFileTest, KicadPartsDrawTheColoursOfTheirVrmlTwins)
     const std::string folder = std::string(OX_SHARED_TESTFILES_DIR) + "/step/";
     for (const char* name : {"R_Axial_DIN0204_L3.6mm_D1.6mm_P5.08mm_Horizontal", "SW_SPST_EVQPE1"}) {
         const std::string step = folder + name + ".step";
-        if (!std::filesystem::exists(step))
-            GTEST_SKIP() << "no " << step;
+        if (sharedFileMissing(step))
+            GTEST_SKIP() << "no " << step << kSharedFolderMissing;
         const std::set<Bytes> twin = writtenColours(oxTestTempDir::read(folder + name + ".wrl"),
                                                     std::string("diffuseColor\\s+") + kNumber + "\\s+" + kNumber +
                                                         "\\s+" + kNumber);
@@ -231,8 +246,8 @@ TEST_F(CadFileTest, FacesTheMesherCannotCoverAreToldOf)
     };
     for (const auto& row : rows) {
         const std::string step = std::string(OX_SHARED_TESTFILES_DIR) + "/step/" + row.name;
-        if (!std::filesystem::exists(step))
-            GTEST_SKIP() << "no " << step;
+        if (sharedFileMissing(step))
+            GTEST_SKIP() << "no " << step << kSharedFolderMissing;
         ASSERT_TRUE(load(step)) << row.name << ": " << call.why();
         ASSERT_EQ(objects.size(), 1u) << row.name;
         EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 1000) << row.name;

@@ -6,16 +6,17 @@
 // at the application's priority, the anti-aliasing and the edge highlight
 // on), over the frame benchmarks' 10,000 boxes at 1280 x 720, with 1, 100 and
 // 5,000 of them selected ("still_view_scattered": 2 and 100 at a prime
-// stride, far apart on the view). Each case runs the loop still for a few seconds
-// and reads the process's user and system time (llvmpipe's threads
-// included) over it: "cpu_pct" is that time per second of the run, in
+// stride, far apart on the view). Each case runs the loop still for 10 s
+// (the anchor below 3 s) and reads the process's user and system time
+// (llvmpipe's threads included) over it: "cpu_pct" is that time per second of the run, in
 // percent of one processor, "frames_per_s" the frames drawn a second.
 // The anchor, in the same run and on the same scene, is the loop with a
 // whole frame asked for at every tick, as the pulse asked before it could
 // draw the highlight alone ("full_cpu_pct", "full_frames_per_s"); "vs_full"
 // = ours / the anchor's; "cpu_ms/frame" and "full_cpu_ms/frame" the
 // processor time of one frame each way, "highlight_only" the share of our
-// frames that drew the highlight alone. Medians of 3 runs of each. Run under
+// frames that drew the highlight alone (drawing its tiles again),
+// "blended" those that blended its two ends' pictures. Medians of 3 runs of each. Run under
 // xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless the
 // environment sets it.
 // "KernelHeldSelection/passes" splits one frame of each kind pass by pass
@@ -66,6 +67,9 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr auto kTick = std::chrono::milliseconds(15);
 constexpr double kRunSeconds = 3.0;
+// A still view's run: long enough that the two frames after the change that
+// draw the highlight's ends weigh as they do over the 20 s a user looks.
+constexpr double kStillSeconds = 10.0;
 constexpr int kRepetitions = 3;
 
 double processSeconds()
@@ -203,11 +207,18 @@ struct HeldSelectionWorld {
             engine->getPipeline()->getPassByApplicationName("kyd::oxGLFillGBufferPass", kyd::kMainPipeName));
         return fill ? fill->getHighlightOnlyFrames() : 0;
     }
+    uint64_t blendedFrames()
+    {
+        auto* fill = dynamic_cast<kyd::oxGLFillGBufferPass*>(
+            engine->getPipeline()->getPassByApplicationName("kyd::oxGLFillGBufferPass", kyd::kMainPipeName));
+        return fill ? fill->getBlendedFrames() : 0;
+    }
 
     struct Run {
         double cpuPercent = 0.0;
         double framesPerSecond = 0.0;
         double highlightOnlyShare = 0.0;
+        double blendedShare = 0.0;
     };
     Run run(bool whole)
     {
@@ -216,11 +227,13 @@ struct HeldSelectionWorld {
             tick(false);
         const int frames = counter.frames;
         const uint64_t highlightOnly = highlightOnlyFrames();
+        const uint64_t blended = blendedFrames();
         const double cpu = processSeconds();
         const auto start = std::chrono::steady_clock::now();
         auto next = start;
         double wall = 0.0;
-        while (wall < kRunSeconds) {
+        const double seconds = whole ? kRunSeconds : kStillSeconds;
+        while (wall < seconds) {
             tick(whole);
             next += kTick;
             std::this_thread::sleep_until(next);
@@ -228,7 +241,8 @@ struct HeldSelectionWorld {
         }
         const int drawn = counter.frames - frames;
         return {100.0 * (processSeconds() - cpu) / wall, double(drawn) / wall,
-                drawn > 0 ? double(highlightOnlyFrames() - highlightOnly) / double(drawn) : 0.0};
+                drawn > 0 ? double(highlightOnlyFrames() - highlightOnly) / double(drawn) : 0.0,
+                drawn > 0 ? double(blendedFrames() - blended) / double(drawn) : 0.0};
     }
 
     // Per-pass medians of frames of one kind, each pass finished before the
@@ -322,7 +336,7 @@ void BM_HeldSelection(benchmark::State& state, bool scattered)
     }
     const int count = int(state.range(0));
     w.select(count, scattered);
-    std::vector<double> ours, oursFrames, oursShare, full, fullFrames;
+    std::vector<double> ours, oursFrames, oursShare, oursBlended, full, fullFrames;
     for (auto _ : state) {
         for (int r = 0; r < kRepetitions; ++r) {
             const HeldSelectionWorld::Run still = w.run(false);
@@ -330,6 +344,7 @@ void BM_HeldSelection(benchmark::State& state, bool scattered)
             ours.push_back(still.cpuPercent);
             oursFrames.push_back(still.framesPerSecond);
             oursShare.push_back(still.highlightOnlyShare);
+            oursBlended.push_back(still.blendedShare);
             full.push_back(whole.cpuPercent);
             fullFrames.push_back(whole.framesPerSecond);
         }
@@ -340,6 +355,8 @@ void BM_HeldSelection(benchmark::State& state, bool scattered)
     state.counters["frames_per_s"] = median(oursFrames);
     // Of the frames drawn, the share that drew the highlight alone.
     state.counters["highlight_only"] = median(oursShare);
+    // And the share that blended the highlight's two ends, with no pass.
+    state.counters["blended"] = median(oursBlended);
     state.counters["full_cpu_pct"] = median(full);
     state.counters["full_frames_per_s"] = median(fullFrames);
     state.counters["vs_full"] = median(full) > 0.0 ? median(ours) / median(full) : 0.0;

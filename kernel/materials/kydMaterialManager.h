@@ -19,6 +19,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -188,7 +189,14 @@ public:
     int getMaterialsPerRow() const;
     // Selected geometry is drawn with it; its colours follow the pulse.
     ox::oxMaterialState* getHighlightMaterial() const;
-    float getPulse() const { return mPulse; }
+    // The pulse the highlight is drawn with: its end while one is drawn.
+    float getPulse() const { return mDrawnPulseEnd >= 0 ? PulseEnd(mDrawnPulseEnd) : mPulse; }
+    // The two ends of the pulse (0.90 and 1.00): the highlight at any pulse
+    // lies between its pictures at these, by the pulse's share of the way.
+    static float PulseEnd(int end) { return end == 0 ? 0.90f : 1.00f; }
+    // While a frame draws the highlight at one end (0 or 1) for a picture of
+    // its own; -1 goes back to the pulse. The highlight material follows.
+    void drawPulseEnd(int end);
     bool getPulseEnabled() const { return mPulseEnabled; }
     // Off freezes the highlight half-way (screenshots must not catch it mid-pulse).
     void setPulseEnabled(bool enabled);
@@ -202,6 +210,18 @@ public:
     // scale a millisecond, under 1.6 of 255 steps between two such frames,
     // where the 15 ms frame timer would draw 66 frames a second for it.
     static constexpr int64_t kPulseFrameInterval = 40;
+    // At most this share of one processor goes to the pulse's frames: each
+    // one costs what showing a frame costs (the copy to the window of the
+    // whole view), whatever the selection, and the pulse is paced so that
+    // the last one's cost over the time to the next stays within it.
+    static constexpr double kPulseProcessorShare = 0.04;
+    // The longest wait between two frames of the pulse, however dear they
+    // are: a view that draws nothing for 250 ms rests, and gives back the
+    // pictures the pulse's frames are made from.
+    static constexpr int64_t kLongestPulseFrameInterval = 225;
+    // The processor time of the whole process in microseconds (all its
+    // threads: the rasteriser's draw in threads of its own).
+    void setProcessorClock(std::function<int64_t()> clock) { mProcessorClock = std::move(clock); }
     // Writes the slot of id (kept until the table exists) and marks the table
     // for the next frame's upload; id 0 is ignored.
     void setGPUMaterial(MaterialId id, const ox::oxMaterialState* state);
@@ -213,6 +233,7 @@ private:
         void operator()(ox::oxGPUTextureBuffer* table) const;
     };
     void createMaterialTexture();
+    int64_t processorMicroseconds() const;
     void growMaterialTexture();
     void copySlotsToTable();
 
@@ -276,6 +297,12 @@ private:
     int64_t mSincePulseFrame = kPulseFrameInterval;
     float mPulse = 0.0f;
     bool mPulseEnabled = true;
+    int mDrawnPulseEnd = -1;
+    int64_t mPulseFrameInterval = kPulseFrameInterval;
+    // The processor clock as the last pulse frame was asked for, -1 once its
+    // cost has been taken.
+    int64_t mPulseFrameStart = -1;
+    std::function<int64_t()> mProcessorClock;
     // Made on first use, so that this header needs no material definition.
     mutable ox::oxPointer<ox::oxMaterialState> mHighlightMaterial;
 };

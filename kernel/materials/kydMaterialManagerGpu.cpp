@@ -14,6 +14,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <time.h>
+
 namespace kyd {
 
 namespace {
@@ -40,6 +42,16 @@ float selfIllumination(const Wm4::ColorRGB& emissive)
 void kydMaterialManager::GpuTableDeleter::operator()(ox::oxGPUTextureBuffer* table) const
 {
     delete table;
+}
+
+int64_t kydMaterialManager::processorMicroseconds() const
+{
+    if (mProcessorClock)
+        return mProcessorClock();
+    timespec now{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0)
+        return -1;
+    return int64_t(now.tv_sec) * 1000000 + int64_t(now.tv_nsec / 1000);
 }
 
 const Wm4::ColorRGB& kydMaterialManager::HighlightColor()
@@ -136,6 +148,15 @@ void kydMaterialManager::setGPUMaterial(MaterialId id, const ox::oxMaterialState
     mGpuTableDirty = true;
 }
 
+void kydMaterialManager::drawPulseEnd(int end)
+{
+    mDrawnPulseEnd = end == 0 || end == 1 ? end : -1;
+    const float pulse = getPulse();
+    ox::oxMaterialState* highlight = getHighlightMaterial();
+    highlight->setEmissive(Wm4::ColorRGB(0.5f, 0.5f, 0.5f) * pulse);
+    highlight->setDiffuse(HighlightColor() * (0.5f * pulse + 0.5f));
+}
+
 void kydMaterialManager::setPulseEnabled(bool enabled)
 {
     mPulseEnabled = enabled;
@@ -159,23 +180,34 @@ void kydMaterialManager::updateController(ox::oxGenericRenderingContext* context
     mPulsePhase = int32_t((int64_t(mPulsePhase) + elapsed) & 0x3FF);
     if (mPulseEnabled)
         mPulse = 0.95f + 0.05f * float(std::cos(double(mPulsePhase) * 2.0 * std::numbers::pi / 1024.0));
-    ox::oxMaterialState* highlight = getHighlightMaterial();
-    highlight->setEmissive(Wm4::ColorRGB(0.5f, 0.5f, 0.5f) * mPulse);
-    highlight->setDiffuse(HighlightColor() * (0.5f * mPulse + 0.5f));
+    drawPulseEnd(-1);
 
-    mSincePulseFrame = std::min<int64_t>(mSincePulseFrame + std::max<int64_t>(elapsed, 0), kPulseFrameInterval);
+    // What the last frame of the pulse cost, from its start to this tick,
+    // the copy to the window included, sets the wait before the next one.
+    // The clock is read only then: it sums every thread of the process.
+    if (mPulseFrameStart >= 0) {
+        const int64_t now = processorMicroseconds();
+        if (now >= mPulseFrameStart) {
+            const double costMs = double(now - mPulseFrameStart) / 1000.0;
+            mPulseFrameInterval = std::clamp(int64_t(std::ceil(costMs / kPulseProcessorShare)), kPulseFrameInterval,
+                                             kLongestPulseFrameInterval);
+        }
+    }
+    mPulseFrameStart = -1;
+    mSincePulseFrame = std::min<int64_t>(mSincePulseFrame + std::max<int64_t>(elapsed, 0), mPulseFrameInterval);
     if (!mApplication || mApplication->getSelection().isEmpty()) {
         // A new selection shows its pulse from its first frame on.
-        mSincePulseFrame = kPulseFrameInterval;
+        mSincePulseFrame = kLongestPulseFrameInterval;
         return;
     }
     oxDMRenderer* renderer = mApplication->getDMRenderer();
     if (renderer && renderer->isPowerSavingOn())
         return;
     ox::oxEngineInterface* engine = context ? context->mEngine : nullptr;
-    if (!engine || !engine->getScene() || mSincePulseFrame < kPulseFrameInterval)
+    if (!engine || !engine->getScene() || mSincePulseFrame < mPulseFrameInterval)
         return;
     mSincePulseFrame = 0;
+    mPulseFrameStart = processorMicroseconds();
     // The deferred engine redraws the highlight alone over the last frame
     // when nothing else changed; the software engine (no table) draws its
     // frames whole, from the change mark.

@@ -2,6 +2,7 @@
 
 #include "rendering/device/oxSurfaceRectangle.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,17 @@ struct kydHighlightRegion {
     // when there is none. A frame of the highlight alone whose fill marks
     // the selected items' pixels starts its lighting from it.
     uint32_t keptLighting = 0;
+    // The view's picture with the highlight at each end of its pulse (the
+    // material manager's PulseEnd), drawn over the kept picture by the
+    // first frames of the highlight alone after a whole frame, while the
+    // view keeps showing the kept picture; 0 until drawn, and again after
+    // the next whole frame. With both, a frame of the highlight alone is
+    // their blend by the pulse, over `blended` (where they may differ from
+    // the kept picture), and runs no other pass.
+    std::array<uint32_t, 2> pulseEnds{0, 0};
+    std::vector<ox::oxSurfaceRectangle> blended;
+    // The end this frame draws (set by the fill), -1 for none.
+    int drawnEnd = -1;
 };
 
 } // namespace kyd

@@ -14,6 +14,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace kyd {
 
 kydKeptPicturePass::kydKeptPicturePass(const std::string& applicationName) : oxOpenGLPass(applicationName) {}
@@ -82,12 +84,31 @@ void kydKeptPicturePass::run()
                                                     : KeptTexture(pool, kKeptPictureName, description);
     if (!kept.isValid() || kept.getTextureId() == 0)
         return;
-    if (highlightOnly) {
+    const int end = highlightOnly ? mRegion->drawnEnd : -1;
+    if (end == 0 || end == 1) {
+        // The kept picture with the highlight at this end of the pulse goes
+        // aside for the blends; the view keeps showing the kept picture.
+        const ox::TextureReference aside = KeptTexture(pool, kPulseEndPictureNames[end], description);
+        if (aside.isValid() && aside.getTextureId() != 0) {
+            copy(kept.getTextureId(), aside.getTextureId(), 0, 0, width, height);
+            for (const ox::oxSurfaceRectangle& r : mRegion->copied) {
+                copy(picture.getTextureId(), aside.getTextureId(), r.x, r.y, r.width, r.height);
+                if (std::find(mRegion->blended.begin(), mRegion->blended.end(), r) == mRegion->blended.end())
+                    mRegion->blended.push_back(r);
+            }
+            mRegion->pulseEnds[size_t(end)] = aside.getTextureId();
+        }
+        copy(kept.getTextureId(), picture.getTextureId(), 0, 0, width, height);
+    } else if (highlightOnly) {
         for (const ox::oxSurfaceRectangle& r : mRegion->copied)
             copy(picture.getTextureId(), kept.getTextureId(), r.x, r.y, r.width, r.height);
         copy(kept.getTextureId(), picture.getTextureId(), 0, 0, width, height);
     } else {
         copy(picture.getTextureId(), kept.getTextureId(), 0, 0, width, height);
+        // Drawn over another picture: the next frames of the highlight alone
+        // draw their own.
+        mRegion->pulseEnds = {0, 0};
+        mRegion->blended.clear();
     }
     mRegion->keptPicture = kept.getTextureId();
 }

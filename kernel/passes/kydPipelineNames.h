@@ -23,6 +23,8 @@ inline constexpr const char* kHighlightRegionName = "HighlightRegion";
 inline constexpr const char* kKeptPictureName = "KeptPicture";
 // The opaque lighting of the last whole frame drawn with a selection.
 inline constexpr const char* kKeptLightingName = "KeptLighting";
+// The kept picture with the highlight at the low and the high end of its pulse.
+inline constexpr const char* kPulseEndPictureNames[2] = {"PulseLowPicture", "PulseHighPicture"};
 
 inline constexpr const char* kOpaqueTextureName = "TexOpaque";
 inline constexpr const char* kGhostTextureName = "TexGhost";

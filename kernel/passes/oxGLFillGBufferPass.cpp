@@ -1,5 +1,6 @@
 #include "kernel/passes/oxGLFillGBufferPass.h"
 
+#include "kernel/materials/kydMaterialManager.h"
 #include "kernel/passes/kydBatchData.h"
 #include "kernel/passes/kydHighlightTiles.h"
 #include "kernel/passes/kydLayerTextures.h"
@@ -11,6 +12,7 @@
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/device/oxSurfaceRectangle.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/passes/oxPassTextures.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
@@ -95,7 +97,14 @@ oxGLFillGBufferPass::oxGLFillGBufferPass(const std::string& applicationName, con
       mGhostLayer(ghostLayer)
 {}
 
-oxGLFillGBufferPass::~oxGLFillGBufferPass() = default;
+oxGLFillGBufferPass::~oxGLFillGBufferPass()
+{
+    // Made only with a context, and the pipeline goes before the renderer.
+    if (glDeleteFramebuffers && (mBlendReadFrameBuffer || mBlendDrawFrameBuffer)) {
+        glDeleteFramebuffers(1, &mBlendReadFrameBuffer);
+        glDeleteFramebuffers(1, &mBlendDrawFrameBuffer);
+    }
+}
 
 void oxGLFillGBufferPass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context)
 {
@@ -235,6 +244,118 @@ bool oxGLFillGBufferPass::keepsLighting(const ox::oxOpenGLPassRenderingContext& 
     return kept.isValid() && kept.getTextureId() == mRegion.keptLighting;
 }
 
+int oxGLFillGBufferPass::missingPulseEnd(const ox::oxOpenGLPassRenderingContext& context) const
+{
+    if (!mPulseSource || !context.mTextureMgr)
+        return -1;
+    const ox::TextureDescriptor description =
+        KeptPictureDescription(context.getViewportWidth(), context.getViewportHeight());
+    for (int end = 0; end < 2; ++end) {
+        const ox::TextureReference picture =
+            context.mTextureMgr->tryRequestNamedTexture(kPulseEndPictureNames[end], description);
+        if (mRegion.pulseEnds[size_t(end)] == 0 || !picture.isValid() ||
+            picture.getTextureId() != mRegion.pulseEnds[size_t(end)])
+            return end;
+    }
+    return -1;
+}
+
+bool oxGLFillGBufferPass::blendPulseEnds(const ox::oxOpenGLPassRenderingContext& context)
+{
+    if (!mPulseSource || !context.mTextureMgr || !glBlitFramebuffer || !glBlendColor || missingPulseEnd(context) != -1)
+        return false;
+    const int32_t width = context.getViewportWidth();
+    const int32_t height = context.getViewportHeight();
+    // Where the engine finds the frame to show; what it held may be gone
+    // since the last frame (the pool lends its textures for one frame), so
+    // the picture is made whole: the kept one, and the blend over it.
+    const ox::TextureReference picture =
+        KeptTexture(*context.mTextureMgr, ox::kOutTextureName, ox::outTextureDescriptor(width, height));
+    if (!picture.isValid() || picture.getTextureId() == 0)
+        return false;
+    const float low = kydMaterialManager::PulseEnd(0);
+    const float high = kydMaterialManager::PulseEnd(1);
+    const float weight = std::clamp((mPulseSource->getPulse() - low) / (high - low), 0.0f, 1.0f);
+
+    if (!mBlendReadFrameBuffer)
+        glGenFramebuffers(1, &mBlendReadFrameBuffer);
+    if (!mBlendDrawFrameBuffer)
+        glGenFramebuffers(1, &mBlendDrawFrameBuffer);
+    GLint read = 0;
+    GLint draw = 0;
+    GLint program = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mBlendReadFrameBuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mRegion.keptPicture, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mBlendDrawFrameBuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.getTextureId(), 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mRegion.pulseEnds[0], 0);
+
+    // The high end over the low one by the pulse's share, with the fixed
+    // pipeline: a blend of two pictures of the same pixels needs no program
+    // of its own, and the picture's own conversions are in both already.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_TEXTURE_BIT |
+                 GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glUseProgram(0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, width, height);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendColor(0.0f, 0.0f, 0.0f, weight);
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, mRegion.pulseEnds[1]);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    for (GLenum matrix : {GLenum(GL_PROJECTION), GLenum(GL_MODELVIEW), GLenum(GL_TEXTURE)}) {
+        glMatrixMode(matrix);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    glEnable(GL_SCISSOR_TEST);
+    // Each rectangle is copied, then blended, before the next: where two
+    // overlap, the second starts again from the low end.
+    for (const ox::oxSurfaceRectangle& r : mRegion.blended) {
+        // The copy is scissored too.
+        glScissor(r.x, r.y, r.width, r.height);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, r.y, r.x + r.width, r.y + r.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glEnable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(-1.0f, -1.0f);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(1.0f, -1.0f);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(1.0f, 1.0f);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(-1.0f, 1.0f);
+        glEnd();
+    }
+    for (GLenum matrix : {GLenum(GL_TEXTURE), GLenum(GL_MODELVIEW), GLenum(GL_PROJECTION)}) {
+        glMatrixMode(matrix);
+        glPopMatrix();
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopAttrib();
+    glUseProgram(GLuint(program));
+    // Detached again: the pool may drop either texture before the next blend.
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+    return true;
+}
+
 std::vector<ox::oxSurfaceRectangle>
 oxGLFillGBufferPass::findHighlightAreas(const ox::oxOpenGLPassRenderingContext& context) const
 {
@@ -283,6 +404,7 @@ void oxGLFillGBufferPass::run()
         context->mKeptLighting = 0;
         mRegion.active = false;
         mRegion.keepLighting = false;
+        mRegion.drawnEnd = -1;
         // A frame that ended before the picture keeper does not leave its
         // rectangles to this one.
         if (mHighlightBatches)
@@ -318,7 +440,27 @@ void oxGLFillGBufferPass::run()
     if (mGhostLayer)
         context->mSurfaceRectangleKnown = false;
     mFrameBuffer->beginCapture(false, 0);
-    if (keepsGBuffer(*context, clean)) {
+    const bool keeps = keepsGBuffer(*context, clean);
+    // With both ends of the pulse drawn over the kept G-buffer, the frame
+    // is their blend and nothing else.
+    if (keeps && mPulseSource && missingPulseEnd(*context) == -1) {
+        mFrameBuffer->endCapture();
+        const bool blended = blendPulseEnds(*context);
+        mFrameBuffer->beginCapture(false, 0);
+        if (blended) {
+            mFrameBuffer->endCapture();
+            context->mSceneDepthEmpty = mKept.sceneDepthEmpty;
+            context->mSurfaceRectangleKnown = mKept.surfaceRectangleKnown;
+            context->mSurfaceRectangle = mKept.surfaceRectangle;
+            context->mSceneDepthOfDrawnItems = true;
+            context->mFrameComplete = true;
+            ++mBlendedFrames;
+            if (context->mWireframe)
+                glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            return;
+        }
+    }
+    if (keeps) {
         // Only the pixels near the highlight change: the anti-aliasing and
         // the edges read a few pixels around each one. Those pixels are
         // taken in whole tiles; the passes after this one draw in the tiles
@@ -367,10 +509,17 @@ void oxGLFillGBufferPass::run()
         // highlight's.
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
+        // The first such frames after a whole one draw the pulse's ends,
+        // for the frames after them to blend.
+        mRegion.drawnEnd = missingPulseEnd(*context);
+        if (mRegion.drawnEnd >= 0)
+            mPulseSource->drawPulseEnd(mRegion.drawnEnd);
         kydBatchData data(mHighlight.get());
         for (uint64_t i = 0; i < mHighlightBatches->mUsed && i < mHighlightBatches->mBatches.size(); ++i)
             if (ox::oxBatchRenderContext* batch = mHighlightBatches->mBatches[i])
                 batch->draw(context, &PreDraw, nullptr, &data);
+        if (mRegion.drawnEnd >= 0)
+            mPulseSource->drawPulseEnd(-1);
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
         if (marksItems) {

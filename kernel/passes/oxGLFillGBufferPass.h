@@ -27,6 +27,8 @@ class oxTextureState;
 
 namespace kyd {
 
+class kydMaterialManager;
+
 // Draws one list of batches into the G-buffer that the creation pass of the
 // same pipeline described: the very textures it published, so that the
 // lighting passes read what this pass wrote. The opaque fill clears the
@@ -60,6 +62,12 @@ public:
     uint64_t getRelitFrames() const { return mRelitFrames; }
     // What the last of those frames drew and took anew.
     const kydHighlightRegion& getHighlightRegion() const { return mRegion; }
+    // Frames of the highlight alone made as a blend of its pictures at the
+    // two ends of the pulse, with no other pass.
+    uint64_t getBlendedFrames() const { return mBlendedFrames; }
+    // The manager whose pulse the highlight follows: with one, the frames of
+    // the highlight alone draw its two ends once, then blend them.
+    void setPulseSource(kydMaterialManager* materials) { mPulseSource = materials; }
 
     // The per-item callback of batches drawn without the material table:
     // the item's matrices and material, then the highlight for a selected item.
@@ -90,6 +98,12 @@ private:
     // The rectangles of viewport pixels each selected item may cover, from
     // its world bound; the whole viewport when one reaches behind the eye.
     std::vector<ox::oxSurfaceRectangle> findHighlightAreas(const ox::oxOpenGLPassRenderingContext& context) const;
+    // The end of the pulse whose picture is still to draw, -1 when both are
+    // there (or no pulse source is set).
+    int missingPulseEnd(const ox::oxOpenGLPassRenderingContext& context) const;
+    // Makes the frame's picture as the blend of the two ends' pictures by
+    // the pulse; false, drawing nothing, when they are not both there.
+    bool blendPulseEnds(const ox::oxOpenGLPassRenderingContext& context);
 
     void describeFrameBuffer();
     // Read back from the scene depth just drawn, for the passes that draw in
@@ -107,6 +121,10 @@ private:
     kydHighlightRegion mRegion;
     uint64_t mHighlightOnlyFrames = 0;
     uint64_t mRelitFrames = 0;
+    uint64_t mBlendedFrames = 0;
+    kydMaterialManager* mPulseSource = nullptr;
+    uint32_t mBlendReadFrameBuffer = 0;
+    uint32_t mBlendDrawFrameBuffer = 0;
     ox::oxMaterialState** mRequestedMaterial = nullptr;
     ox::oxTextureState** mRequestedTexture = nullptr;
     ox::oxPointer<ox::FrameBufferObject> mFrameBuffer;

@@ -109,6 +109,7 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     for (int list = 0; list < oxGLBuildBatchesPass::kListCount; ++list)
         batches->setShaderBaseName(list, shaderBase);
     batches->setCutPlaneRoot(mCutPlanes);
+    fill->setPulseSource(materials);
     blend->setLerpFactor(0.5f);
     overlays->setRootNode(mAllFeatures);
     smoothing->setEnabled(mFXAAEnabled);

@@ -239,6 +239,9 @@ void oxGenericPassPipeline::draw(oxGenericRenderingContext* context, bool drawFl
     const bool detailed = level == oxStatisticsCollector::FULL;
     if (!configuration->compiled)
         return;
+    if (context)
+        context->mFrameComplete = false;
+    const auto complete = [context] { return context && context->mFrameComplete; };
     if (!timed) {
         for (oxGenericPass* pass : configuration->passes) {
             if (!pass->isEnabled())
@@ -247,13 +250,15 @@ void oxGenericPassPipeline::draw(oxGenericRenderingContext* context, bool drawFl
             pass->begin(drawFlag);
             pass->run();
             pass->end(drawFlag, false, false);
+            if (complete())
+                break;
         }
         return;
     }
     oxHighResTimer timer;
     for (oxGenericPass* pass : configuration->passes) {
         float time = -1.0f;
-        if (pass->isEnabled()) {
+        if (pass->isEnabled() && !complete()) {
             timer.clearTimer();
             timer.start();
             pass->setCurrentContext(context);

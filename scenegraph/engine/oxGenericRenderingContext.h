@@ -29,6 +29,9 @@ public:
     // highlight's pulse asked for one since the last frame (see
     // oxEngineInterface::requestHighlightRedraw); false otherwise.
     bool mHighlightOnly = false;
+    // Set by a pass that has made the frame's whole picture by itself: the
+    // pipeline runs none of the passes after it. Cleared as a frame starts.
+    bool mFrameComplete = false;
 };
 
 } // namespace ox

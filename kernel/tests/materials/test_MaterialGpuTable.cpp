@@ -290,5 +290,48 @@ TEST_F(GLMaterialPulse, ThePulseAsksForAFrameAtMostEveryFortyMilliseconds)
     }
 }
 
+TEST_F(GLMaterialPulse, ThePulseWaitsLongerAfterDearerFramesButNeverLetsTheViewRest)
+{
+    test::SelectionScene model;
+    TestApplication& application = model.application();
+    const oxDMInstanceId part = model.addInstance(model.addComponent(), oxDMInstanceId(), {});
+    application.editSelection().setSelectionInstances({part}, Qt::NoModifier, false, false);
+    application.renderer().setPowerStatusSource([] { return ox::oxPowerStatus{ox::oxPowerStatus::OnMains, 100}; });
+    struct Row {
+        int64_t frameMicroseconds;
+        std::vector<int> asked;
+    };
+    // 4 % of a processor: 0.5 ms a frame keeps the 40 ms floor, 4 ms waits
+    // 100 ms, 20 ms would wait half a second and waits 225, within the
+    // 250 ms after which a view rests.
+    const std::vector<Row> rows = {
+        {500, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27}}, {4000, {0, 7, 14, 21, 28}}, {20000, {0, 15}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.frameMicroseconds << " us a frame");
+        kydMaterialManager manager(&application, false);
+        int64_t processor = 0;
+        manager.setProcessorClock([&processor] { return processor; });
+        ox::test::oxTestEngine engine;
+        engine.setComputeFrameOnlyIfPreviousWasConsumed(false);
+        ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
+        engine.setScene(scene.get());
+        ox::oxGenericRenderingContext context;
+        context.mEngine = &engine;
+        std::vector<int> asked;
+        for (int tick = 0; tick < 30; ++tick) {
+            context.mElapsedTime = tick == 0 ? 0 : 15;
+            const bool wasRequested = engine.isHighlightRedrawRequested();
+            manager.updateController(&context);
+            if (engine.isHighlightRedrawRequested() && !wasRequested) {
+                asked.push_back(tick);
+                engine.updateEngine();
+                processor += row.frameMicroseconds;
+            }
+        }
+        EXPECT_EQ(asked, row.asked);
+        engine.setScene(nullptr);
+    }
+}
+
 } // namespace
 } // namespace kyd

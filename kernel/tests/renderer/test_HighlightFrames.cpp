@@ -33,6 +33,17 @@ int differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
     return differing;
 }
 
+// The largest difference of a channel between two pictures, -1 for sizes apart.
+int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
 // The viewer's frame scheduling and effects over three cubes: a selected one
 // partly behind a plain one, and a second selected one apart.
 class GLHighlightFrames : public GLDeferredFrameTest {
@@ -49,6 +60,11 @@ protected:
         mBehind = cube(Vec3(0.4f, 0.0f, -0.5f), 1.2f, kRed, CubeSelected);
         mApart = cube(Vec3(3.2f, -1.0f, 0.0f), 0.8f, kRed, CubeSelected);
         renderer().getScene()->UpdateGS(true);
+        // The tiles drawn again at every frame, exactly as a whole frame:
+        // without a pulse source they make every frame of the highlight
+        // alone (with one, the two ends of the pulse; see the last test).
+        if (opaqueFill())
+            opaqueFill()->setPulseSource(nullptr);
         settle();
     }
 
@@ -102,6 +118,20 @@ protected:
         engine().updateEngine();
         std::vector<uint8_t> out = picture();
         engine().updateEngine();
+        return out;
+    }
+
+    // An 8-bit RGBA texture of the view's size.
+    std::vector<uint8_t> texturePicture(uint32_t texture)
+    {
+        std::vector<uint8_t> out(std::size_t(kWidth) * kHeight * 4);
+        GLint packBuffer = 0;
+        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
         return out;
     }
 
@@ -311,6 +341,76 @@ TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
         EXPECT_EQ(highlightOnlyFrames(), whole + (row.keptAfter ? 1 : 0));
         EXPECT_EQ(differingPixels(next, wholeFrame()), 0) << "the next pulse frame";
     }
+}
+
+TEST_F(GLHighlightFrames, AfterItsTwoEndsThePulseIsTheirBlendAloneUntilTheNextWholeFrame)
+{
+    opaqueFill()->setPulseSource(mMaterials.get());
+    settle();
+    const std::vector<uint8_t> shown = picture();
+    const uint64_t tiles = highlightOnlyFrames();
+    uint64_t blended = opaqueFill()->getBlendedFrames();
+    // The first two draw the low and the high end aside; the view keeps
+    // its picture meanwhile.
+    EXPECT_EQ(differingPixels(pulseFrame(100), shown), 0) << "the low end's frame";
+    EXPECT_EQ(differingPixels(pulseFrame(100), shown), 0) << "the high end's frame";
+    EXPECT_EQ(highlightOnlyFrames(), tiles + 2);
+    const kydHighlightRegion& region = opaqueFill()->getHighlightRegion();
+    ASSERT_NE(region.pulseEnds[0], 0u);
+    ASSERT_NE(region.pulseEnds[1], 0u);
+    const std::array<std::vector<uint8_t>, 2> ends = {texturePicture(region.pulseEnds[0]),
+                                                      texturePicture(region.pulseEnds[1])};
+    {
+        // As drawn, the ends blend by the pulse's share.
+        const std::vector<uint8_t> pulsed = pulseFrame(200);
+        EXPECT_EQ(opaqueFill()->getBlendedFrames(), ++blended) << "a blend";
+        const float share = (mMaterials->getPulse() - 0.90f) / 0.10f;
+        std::vector<uint8_t> mixed(pulsed.size());
+        for (std::size_t i = 0; i < mixed.size(); ++i)
+            mixed[i] = uint8_t(std::lround(float(ends[0][i]) * (1.0f - share) + float(ends[1][i]) * share));
+        EXPECT_LE(largestDifference(pulsed, mixed), 1);
+    }
+    // Painted black and white, the ends show the blend's share in every
+    // pixel they may change; the others keep the kept picture.
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glClearTexImage(region.pulseEnds[0], 0, GL_RGBA, GL_FLOAT, black);
+    glClearTexImage(region.pulseEnds[1], 0, GL_RGBA, GL_FLOAT, white);
+    ASSERT_FALSE(region.blended.empty());
+    for (const int64_t step : {256, 300, 150}) {
+        SCOPED_TRACE(testing::Message() << step << " ms");
+        const std::vector<uint8_t> pulsed = pulseFrame(step);
+        EXPECT_EQ(opaqueFill()->getBlendedFrames(), ++blended) << "a blend";
+        EXPECT_EQ(highlightOnlyFrames(), tiles + 2) << "no tile drawn again";
+        const int share = int(std::lround(255.0f * (mMaterials->getPulse() - 0.90f) / 0.10f));
+        int inside = 0;
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool blendedHere = std::any_of(region.blended.begin(), region.blended.end(), [&](const auto& r) {
+                    return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
+                });
+                const std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 4;
+                inside += blendedHere ? 1 : 0;
+                for (std::size_t c = 0; c < 3; ++c)
+                    wrong += std::abs(int(pulsed[i + c]) - (blendedHere ? share : int(shown[i + c]))) > 1 ? 1 : 0;
+            }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(wrong, 0) << "channels off the blend of " << share << " or the kept picture";
+    }
+    // A whole frame starts the ends again.
+    (void)wholeFrame();
+    const uint64_t afterWhole = opaqueFill()->getBlendedFrames();
+    (void)pulseFrame(100);
+    EXPECT_EQ(opaqueFill()->getBlendedFrames(), afterWhole) << "an end drawn again after the whole frame";
+    EXPECT_EQ(highlightOnlyFrames(), tiles + 3);
+    // Each end is the whole frame with the highlight at that end.
+    for (const int end : {0, 1}) {
+        SCOPED_TRACE(end == 0 ? "low end" : "high end");
+        mMaterials->drawPulseEnd(end);
+        EXPECT_EQ(differingPixels(ends[std::size_t(end)], wholeFrame()), 0);
+    }
+    mMaterials->drawPulseEnd(-1);
 }
 
 } // namespace

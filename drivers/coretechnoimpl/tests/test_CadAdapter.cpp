@@ -65,6 +65,17 @@ protected:
         return id;
     }
 
+    // The document OpenCASCADE reads from a STEP file, with its colours;
+    // the caller closes it.
+    static void readStep(const std::string& path, Handle(TDocStd_Document) & document)
+    {
+        XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
+        STEPCAFControl_Reader reader;
+        reader.SetColorMode(true);
+        ASSERT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
+        ASSERT_TRUE(reader.Transfer(document));
+    }
+
     oxTestTempDir folder{"cadadapter"};
     oxCoreTechnoImplementation adapter;
     AdapterId root = 0, rootInstance = 0;
@@ -291,11 +302,7 @@ TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
 
     Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
     Handle(TDocStd_Document) document;
-    application->NewDocument("MDTV-XCAF", document);
-    STEPCAFControl_Reader reader;
-    reader.SetColorMode(true);
-    ASSERT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
-    ASSERT_TRUE(reader.Transfer(document));
+    ASSERT_NO_FATAL_FAILURE(readStep(path, document));
     Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
     TDF_LabelSequence free;
     shapes->GetFreeShapes(free);
@@ -351,11 +358,7 @@ TEST_F(CadAdapter, ColoursKeepTheirDigitsThroughStepFiles)
 
     Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
     Handle(TDocStd_Document) document;
-    application->NewDocument("MDTV-XCAF", document);
-    STEPCAFControl_Reader reader;
-    reader.SetColorMode(true);
-    ASSERT_EQ(reader.ReadFile(first.c_str()), IFSelect_RetDone);
-    ASSERT_TRUE(reader.Transfer(document));
+    ASSERT_NO_FATAL_FAILURE(readStep(first, document));
     TDF_LabelSequence colours;
     Handle(XCAFDoc_ColorTool) colourTool = XCAFDoc_DocumentTool::ColorTool(document->Main());
     colourTool->GetColors(colours);

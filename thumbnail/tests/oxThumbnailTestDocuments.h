@@ -4,6 +4,7 @@
 // stream over bytes in memory that counts its references and can fail.
 
 #include "platform/com/oxCom.h"
+#include "platform/jpegscans/testsupport/oxTestJpegScans.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
@@ -18,8 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace ox::test {
 
@@ -96,33 +95,10 @@ inline QByteArray withJpegWidth(QByteArray jpeg, uint16_t width)
 inline QByteArray libjpegOf(const QImage& picture, bool progressive, bool fullColour)
 {
     const QImage image = picture.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &bytes, &size);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    const int chroma = fullColour ? 1 : 2;
-    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = chroma;
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray jpeg(reinterpret_cast<const char*>(bytes), int(size));
-    std::free(bytes);
-    return jpeg;
+    const std::string jpeg =
+        libjpegBytes(image.constBits(), image.width(), image.height(), 3, size_t(image.bytesPerLine()),
+                     {.quality = 90, .firstSampling = fullColour ? 1 : 2, .progressive = progressive});
+    return QByteArray(jpeg.data(), int(jpeg.size()));
 }
 
 // The JPEG with its frame header (baseline or progressive) claiming another

@@ -33,6 +33,11 @@ using AdapterId = oxCoreTechnoInterface::Id;
 
 constexpr double kAdapterIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+// A triangle in the XY plane at the origin, facing +Z.
+constexpr float kTrianglePositions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+constexpr float kTriangleNormals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+constexpr unsigned kTriangleIndices[3] = {0, 1, 2};
+
 // The adapter over the kernel layer, with a model the test writes through it.
 class CadAdapter : public testing::Test {
 protected:
@@ -58,11 +63,22 @@ protected:
     static CT_OBJECT_ID face(float x)
     {
         const float positions[9] = {x, 0, 0, x + 1, 0, 0, x, 1, 0};
-        const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
-        const unsigned indices[3] = {0, 1, 2};
         CT_OBJECT_ID id = 0;
-        EXPECT_EQ(CT_FACE_IO::Create(id, 3, 1, CT_TRUE, positions, normals, indices, nullptr, nullptr), IO_OK);
+        EXPECT_EQ(
+            CT_FACE_IO::Create(id, 3, 1, CT_TRUE, positions, kTriangleNormals, kTriangleIndices, nullptr, nullptr),
+            IO_OK);
         return id;
+    }
+
+    // The document OpenCASCADE reads from a STEP file, with its colours;
+    // the caller closes it.
+    static void readStep(const std::string& path, Handle(TDocStd_Document) & document)
+    {
+        XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
+        STEPCAFControl_Reader reader;
+        reader.SetColorMode(true);
+        ASSERT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
+        ASSERT_TRUE(reader.Transfer(document));
     }
 
     oxTestTempDir folder{"cadadapter"};
@@ -156,13 +172,10 @@ TEST_F(CadAdapter, SaveFileChoosesTheFormatByExtension)
 {
     AdapterId part = 0, placed = 0;
     ASSERT_TRUE(adapter.createComponent(root, part, placed, kAdapterIdentity, "Part"));
-    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
-    const unsigned indices[3] = {0, 1, 2};
     AdapterId material = 0;
     ASSERT_TRUE(adapter.defineMaterial(material, "Steel", Wm4::ColorRGB(1, 0, 0), Wm4::ColorRGB(0, 0, 0),
                                        Wm4::ColorRGB(0, 0, 0), 64, 1));
-    ASSERT_TRUE(adapter.createBody(part, 3, positions, normals, 3, indices, material));
+    ASSERT_TRUE(adapter.createBody(part, 3, kTrianglePositions, kTriangleNormals, 3, kTriangleIndices, material));
     // An empty mesh makes an empty body, which both writers pass over.
     ASSERT_TRUE(adapter.createBody(part, 0, nullptr, nullptr, 0, nullptr, 0));
     ASSERT_TRUE(adapter.setAttribute(placed, 11, oxVariant("Placed")));
@@ -234,10 +247,7 @@ TEST_F(CadAdapter, PlacementScaledPerAxisIsKeptAndWritten)
     const double stretched[16] = {0, 1, 0, 0, -2, 0, 0, 0, 0, 0, 3, 0, 5, 6, 7, 1};
     AdapterId part = 0, placed = 0;
     ASSERT_TRUE(adapter.createComponent(root, part, placed, stretched, "Stretched"));
-    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
-    const unsigned indices[3] = {0, 1, 2};
-    ASSERT_TRUE(adapter.createBody(part, 3, positions, normals, 3, indices, 0));
+    ASSERT_TRUE(adapter.createBody(part, 3, kTrianglePositions, kTriangleNormals, 3, kTriangleIndices, 0));
 
     double rotation[16], scale[16], translation[16];
     ASSERT_TRUE(adapter.getInstanceRotation(placed, rotation));
@@ -262,10 +272,7 @@ TEST_F(CadAdapter, PlacementScaledPerAxisIsKeptAndWritten)
 // it, and no shape beside the model.
 TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
 {
-    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     const float large[9] = {0, 0, 0, 100, 0, 0, 0, 100, 0};
-    const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
-    const unsigned indices[3] = {0, 1, 2};
     AdapterId paint = 0;
     ASSERT_TRUE(adapter.defineMaterial(paint, "", Wm4::ColorRGB(0.2f, 0.4f, 0.6f), Wm4::ColorRGB(0, 0, 0),
                                        Wm4::ColorRGB(0, 0, 0), 0, 1));
@@ -277,25 +284,21 @@ TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
     AdapterId board = 0, boardInstance = 0, body = 0, bodyInstance = 0, mirrored = 0, mirroredInstance = 0;
     ASSERT_TRUE(adapter.createComponent(root, board, boardInstance, hundredth, "Board"));
     ASSERT_TRUE(adapter.createComponent(board, body, bodyInstance, along, "Body"));
-    ASSERT_TRUE(adapter.createBody(body, 3, large, normals, 3, indices, paint));
+    ASSERT_TRUE(adapter.createBody(body, 3, large, kTriangleNormals, 3, kTriangleIndices, paint));
     ASSERT_TRUE(adapter.createComponent(root, mirrored, mirroredInstance, mirror, "Mirrored"));
-    ASSERT_TRUE(adapter.createBody(mirrored, 3, positions, normals, 3, indices, 0));
+    ASSERT_TRUE(adapter.createBody(mirrored, 3, kTrianglePositions, kTriangleNormals, 3, kTriangleIndices, 0));
     // A scale per axis, the same way: nothing of it is left aside.
     const double stretched[16] = {0, 1, 0, 0, -2, 0, 0, 0, 0, 0, 3, 0, 5, 6, -20, 1};
     AdapterId stretch = 0, stretchInstance = 0;
     ASSERT_TRUE(adapter.createComponent(root, stretch, stretchInstance, stretched, "Stretched"));
-    ASSERT_TRUE(adapter.createBody(stretch, 3, positions, normals, 3, indices, paint));
+    ASSERT_TRUE(adapter.createBody(stretch, 3, kTrianglePositions, kTriangleNormals, 3, kTriangleIndices, paint));
 
     const std::string path = folder.file("scaled.stp");
     ASSERT_FALSE(adapter.saveFile(path.c_str(), root));
 
     Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
     Handle(TDocStd_Document) document;
-    application->NewDocument("MDTV-XCAF", document);
-    STEPCAFControl_Reader reader;
-    reader.SetColorMode(true);
-    ASSERT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
-    ASSERT_TRUE(reader.Transfer(document));
+    ASSERT_NO_FATAL_FAILURE(readStep(path, document));
     Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
     TDF_LabelSequence free;
     shapes->GetFreeShapes(free);
@@ -333,16 +336,13 @@ TEST_F(CadAdapter, UniformlyScaledPlacementsAreWrittenInTheGeometry)
 // its numbers.
 TEST_F(CadAdapter, ColoursKeepTheirDigitsThroughStepFiles)
 {
-    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
-    const unsigned indices[3] = {0, 1, 2};
     const Wm4::ColorRGB given(0.883f, 0.1234f, 0.5f);
     const auto write = [&](const Wm4::ColorRGB& colour, const std::string& path) {
         AdapterId paint = 0, part = 0, placed = 0;
         EXPECT_TRUE(adapter.defineMaterial(paint, "paint", colour, Wm4::ColorRGB(0, 0, 0), Wm4::ColorRGB(0, 0, 0),
                                            0, 1));
         EXPECT_TRUE(adapter.createComponent(root, part, placed, kAdapterIdentity, "Part"));
-        EXPECT_TRUE(adapter.createBody(part, 3, positions, normals, 3, indices, paint));
+        EXPECT_TRUE(adapter.createBody(part, 3, kTrianglePositions, kTriangleNormals, 3, kTriangleIndices, paint));
         EXPECT_FALSE(adapter.saveFile(path.c_str(), root));
         adapter.unloadModel();
     };
@@ -351,11 +351,7 @@ TEST_F(CadAdapter, ColoursKeepTheirDigitsThroughStepFiles)
 
     Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
     Handle(TDocStd_Document) document;
-    application->NewDocument("MDTV-XCAF", document);
-    STEPCAFControl_Reader reader;
-    reader.SetColorMode(true);
-    ASSERT_EQ(reader.ReadFile(first.c_str()), IFSelect_RetDone);
-    ASSERT_TRUE(reader.Transfer(document));
+    ASSERT_NO_FATAL_FAILURE(readStep(first, document));
     TDF_LabelSequence colours;
     Handle(XCAFDoc_ColorTool) colourTool = XCAFDoc_DocumentTool::ColorTool(document->Main());
     colourTool->GetColors(colours);

@@ -4,6 +4,8 @@
 // that the drivers are checked against the reference libraries rather than
 // against Qt alone. Pixel rows here are top row first, as in the files.
 
+#include "platform/jpegscans/testsupport/oxTestJpegScans.h"
+
 #include <png.h>
 #include <tiffio.h>
 
@@ -14,8 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace ox::test {
 
@@ -130,33 +130,10 @@ inline std::vector<uint8_t> readTiffRgba(const std::string& path, int& width, in
 inline std::vector<uint8_t> encodeJpeg(int width, int height, int channels, const std::vector<uint8_t>& pixels,
                                        bool progressive = false)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = channels;
-    info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive) {
-        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + size_t(info.next_scanline) * size_t(width * channels);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+    const std::string jpeg =
+        libjpegBytes(pixels.data(), width, height, channels, size_t(width * channels),
+                     {.quality = 95, .firstSampling = progressive ? 1 : 0, .progressive = progressive});
+    return std::vector<uint8_t>(jpeg.begin(), jpeg.end());
 }
 
 // What a program prints on its standard output, and its exit status.

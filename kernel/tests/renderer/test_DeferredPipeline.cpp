@@ -102,6 +102,22 @@ protected:
         mCamera->updateMatrices();
         mCameraNode->SetCamera(mCamera.get());
     }
+    // The viewer's default lights, hung for a model around the origin.
+    void useDefaultLights()
+    {
+        Wm4::Box3<float> box;
+        box.Center = Vec3::ZERO;
+        renderer().updateDefaultLights(box);
+    }
+    // A pass, run once the lit picture is registered, that keeps the opaque
+    // layer's lit picture.
+    TextureSnapshotPass* snapshotOfLitPicture()
+    {
+        auto* snapshot = new TextureSnapshotPass;
+        snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+        runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+        return snapshot;
+    }
 };
 
 TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
@@ -409,9 +425,7 @@ TEST_F(GLDeferredPipeline, LightingAndEdgesSkipTheBackgroundWithoutChangingThePi
     renderer().setFXAAEnabled(true);
     cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed);
     cube(Vec3(-2.5f, 0.5f, 1.0f), 0.5f, kGreen, CubeGhosted);
-    Wm4::Box3<float> box;
-    box.Center = Vec3::ZERO;
-    renderer().updateDefaultLights(box);
+    useDefaultLights();
     auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(pass("kyd::BRDFPass", kMainPipeName));
     auto* edges = dynamic_cast<ox::FX::EdgeHighlightPass*>(pass("ox::FX::EdgeHighlightPass", kMainPipeName));
     ASSERT_NE(lighting, nullptr);
@@ -666,12 +680,8 @@ TEST_F(GLDeferredPipeline, AMatteFaceSeenEdgeOnKeepsItsHueUnderTheDefaultLights)
 {
     const Wm4::ColorRGB orange(0.45f, 0.225f, 0.05f);
     cube(Vec3(-4.0f, 0.0f, 2.0f), 1.0f, orange);
-    Wm4::Box3<float> box;
-    box.Center = Vec3::ZERO;
-    renderer().updateDefaultLights(box);
-    auto* snapshot = new TextureSnapshotPass;
-    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
-    runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+    useDefaultLights();
+    auto* snapshot = snapshotOfLitPicture();
     frame();
     struct Face {
         const char* name;
@@ -700,9 +710,7 @@ TEST_F(GLDeferredPipeline, AFaceTurnedToTheViewerIsLitByTheKeyLightsInItsOwnHue)
 {
     const Wm4::ColorRGB paint(0.3f, 0.15f, 0.033f);
     cube(Vec3(-3.0f, 3.0f, 1.0f), 1.0f, paint);
-    auto* snapshot = new TextureSnapshotPass;
-    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
-    runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+    auto* snapshot = snapshotOfLitPicture();
     frame();
     auto litAt = [&](const Vec3& point) {
         const std::array<int, 2> at = project(point);
@@ -727,9 +735,7 @@ TEST_F(GLDeferredPipeline, ABrightPaintTurnedToTheEyeKeepsItsHueOnScreen)
 {
     const Wm4::ColorRGB paint(1.0f, 0.5f, 0.12f);
     cube(Vec3(-3.0f, 3.0f, 1.0f), 1.0f, paint);
-    Wm4::Box3<float> box;
-    box.Center = Vec3::ZERO;
-    renderer().updateDefaultLights(box);
+    useDefaultLights();
     frame();
     const std::vector<uint8_t> image = picture();
     ASSERT_FALSE(image.empty());
@@ -748,12 +754,8 @@ TEST_F(GLDeferredPipeline, AWhitePartKeepsItsShadingOnScreen)
 {
     const Wm4::ColorRGB white(1.0f, 1.0f, 1.0f);
     cube(Vec3(-3.0f, 3.0f, 1.0f), 1.0f, white);
-    Wm4::Box3<float> box;
-    box.Center = Vec3::ZERO;
-    renderer().updateDefaultLights(box);
-    auto* snapshot = new TextureSnapshotPass;
-    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
-    runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+    useDefaultLights();
+    auto* snapshot = snapshotOfLitPicture();
     frame();
     const std::vector<uint8_t> image = picture();
     ASSERT_FALSE(image.empty());
@@ -1176,9 +1178,7 @@ TEST_F(GLDeferredPipeline, TheGhostSpaceShowsGhostedObjectsSolidWithoutGhostLaye
     cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kRed, CubeGhosted);
     cube(Vec3(1.5f, 0.0f, 0.0f), 1.0f, kRed);
     renderer().setVisibleSpace(oxDMRenderer::GhostSpace);
-    auto* snapshot = new TextureSnapshotPass;
-    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
-    runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+    auto* snapshot = snapshotOfLitPicture();
     frame();
     const std::vector<uint8_t> image = picture();
     ASSERT_FALSE(image.empty());

@@ -14,6 +14,60 @@
 
 namespace ox::test {
 
+// How libjpegBytes writes a picture: its quality; the sampling factor of the first
+// component (1 keeps every component at full resolution, 4:4:4; 2 halves the
+// colour both ways, 4:2:0; 0 leaves libjpeg's default); progressive by the
+// script given, or by libjpeg's own (10 scans) when there is none or it is
+// empty; arithmetic coding on request.
+struct JpegEncoding {
+    int quality = 90;
+    int firstSampling = 1;
+    bool progressive = true;
+    const std::vector<jpeg_scan_info>* script = nullptr;
+    bool arithmetic = false;
+};
+
+// The JPEG of a picture of rows `stride` bytes apart, top row first, each of
+// width pixels of `channels` bytes: grey (1) or RGB (3).
+inline std::string libjpegBytes(const unsigned char* pixels, int width, int height, int channels, size_t stride,
+                                const JpegEncoding& encoding)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = channels;
+    info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, encoding.quality, TRUE);
+    if (encoding.firstSampling > 0)
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = encoding.firstSampling;
+    info.arith_code = encoding.arithmetic ? TRUE : FALSE;
+    if (encoding.progressive) {
+        if (encoding.script && !encoding.script->empty()) {
+            info.scan_info = encoding.script->data();
+            info.num_scans = int(encoding.script->size());
+        } else {
+            jpeg_simple_progression(&info);
+        }
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(info.next_scanline) * stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string jpeg(reinterpret_cast<const char*>(bytes), size_t(size));
+    std::free(bytes);
+    return jpeg;
+}
+
 // A colour picture of width x height (a gradient, so that every coefficient
 // carries data) at full colour resolution, progressive by the script given:
 // libjpeg's own (10 scans) when empty. Arithmetic coding on request.
@@ -28,37 +82,9 @@ inline std::string progressiveJpeg(int width, int height, const std::vector<jpeg
             p[1] = static_cast<unsigned char>(y * 255 / (height > 1 ? height - 1 : 1));
             p[2] = static_cast<unsigned char>((x * 7 + y * 13) & 0xFF);
         }
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &bytes, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    info.arith_code = arithmetic ? TRUE : FALSE;
-    if (script.empty()) {
-        jpeg_simple_progression(&info);
-    } else {
-        info.scan_info = script.data();
-        info.num_scans = int(script.size());
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = &rgb[size_t(info.next_scanline) * size_t(width) * 3];
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string jpeg(reinterpret_cast<const char*>(bytes), size_t(size));
-    std::free(bytes);
-    return jpeg;
+    return libjpegBytes(
+        rgb.data(), width, height, 3, size_t(width) * 3,
+        {.quality = 90, .firstSampling = 1, .progressive = true, .script = &script, .arithmetic = arithmetic});
 }
 
 // A script of `scans` scans, every one in order: the DC of the three

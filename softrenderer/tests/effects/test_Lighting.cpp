@@ -268,6 +268,18 @@ protected:
         mCamera.updateMatrices();
     }
 
+    // The colour buffer once the planes are lit by these lights, the pass
+    // otherwise left as it comes.
+    const std::uint32_t* litBy(const std::vector<const ox::oxLight*>& lights)
+    {
+        sr::srLightingComputation lighting;
+        lighting.setDrawBuffer(&mBuffer);
+        lighting.setCamera(&mCamera);
+        lighting.setLights(lights);
+        lighting.computeLighting();
+        return reinterpret_cast<const std::uint32_t*>(mBuffer.getColorBuffer().getData());
+    }
+
     using srScreen = sr::srScreenBuffer;
     sr::srDrawBuffer mBuffer;
     ox::oxCamera mCamera;
@@ -392,17 +404,10 @@ TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsThe
         for (unsigned i = 0; i < kLitSize * kLitSize; ++i)
             screen.editPlane(2)[i] = row.paint;
         auto ambient = makeLight(ox::oxLight::LT_AMBIENT, V3(), V3(0, 0, 1), {1, 1, 1}, row.level);
-        const std::vector<const ox::oxLight*> raw{ambient.get()};
-        sr::srLightingComputation lighting;
-        lighting.setDrawBuffer(&mBuffer);
-        lighting.setCamera(&mCamera);
-        lighting.setLights(raw);
-        lighting.computeLighting();
-        const auto* colors = reinterpret_cast<const std::uint32_t*>(mBuffer.getColorBuffer().getData());
+        const std::uint32_t* colors = litBy({ambient.get()});
         const double paint[3] = {double(row.paint >> 16 & 0xFF), double(row.paint >> 8 & 0xFF),
                                  double(row.paint & 0xFF)};
         const double peak = std::max({paint[0], paint[1], paint[2]}) * row.level / 255.0;
-        const double shown = peak <= 0.6 ? peak : 0.6 + 0.4 * ((peak - 0.6) / 0.4) / (1.0 + (peak - 0.6) / 0.4);
         double brightest = 0.0;
         for (unsigned y = 0; y < kLitSize; ++y)
             for (unsigned x = 0; x < kLitSize; ++x) {
@@ -411,7 +416,7 @@ TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsThe
                     continue;
                 const double dither = kDitherTable[y % 4][x % 4] / 17.0;
                 for (int c = 0; c < 3; ++c) {
-                    const double expected = paint[c] * row.level * (shown / peak) + dither;
+                    const double expected = paint[c] * row.level * displayToneFit(peak) + dither;
                     ASSERT_NEAR(double(colors[i] >> (16 - 8 * c) & 0xFF), expected, 1.0)
                         << row.name << " (" << x << ", " << y << ") channel " << c;
                 }
@@ -440,12 +445,7 @@ TEST_F(LightingComputation, WithoutUsableLightsCoveredPixelsShowOnlyTheDither)
         std::vector<const ox::oxLight*> raw;
         for (const auto& light : lights)
             raw.push_back(light.get());
-        sr::srLightingComputation lighting;
-        lighting.setDrawBuffer(&mBuffer);
-        lighting.setCamera(&mCamera);
-        lighting.setLights(raw);
-        lighting.computeLighting();
-        const auto* colors = reinterpret_cast<const std::uint32_t*>(mBuffer.getColorBuffer().getData());
+        const std::uint32_t* colors = litBy(raw);
         for (unsigned y = 0; y < kLitSize; ++y)
             for (unsigned x = 0; x < kLitSize; ++x) {
                 const std::size_t i = mBuffer.pixelIndex(x, y);

@@ -29,6 +29,7 @@ namespace {
 oxDMComponentId gStartComponent;
 oxDMInstanceId gStartInstance;
 ProjectVersion gProjectVersion(4, 1);
+std::string gRefusal;
 
 constexpr uint32_t kNamesAndMetadata = 0x60013; // 6.19
 // Smallest records: id, name length, flag, metadata count; id, component,
@@ -58,6 +59,8 @@ bool refuse(ox::oxBaseStream& stream, const char* what, uint64_t value)
 {
     ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
         << "kydDMStreamedDatabase: " << what << " (" << value << ")";
+    if (gRefusal.empty())
+        gRefusal = std::string(what) + " (" + std::to_string(value) + ")";
     stream.setStreamError();
     return false;
 }
@@ -211,6 +214,12 @@ void kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId startComponent, o
     gStartComponent = startComponent;
     gStartInstance = startInstance;
     gProjectVersion = version;
+    gRefusal.clear();
+}
+
+const std::string& kydDMStreamedDatabase::LastRefusal()
+{
+    return gRefusal;
 }
 
 void kydDMStreamedDatabase::recount() const
@@ -466,8 +475,11 @@ bool kydDMStreamedDatabase::loadInstances(ox::oxBaseStream& stream)
         return refuse(stream, "instance parents do not form a tree", 0);
     // The instance tree becomes nodes that every walk of the scene recurses
     // through: it takes no more levels than a scene stream does.
-    if (deepest > ox::oxBaseStream::kMaxNodeNesting)
+    if (deepest > ox::oxBaseStream::kMaxNodeNesting) {
+        gRefusal = "instances nest " + std::to_string(deepest) + " levels deep, more than " +
+                   std::to_string(ox::oxBaseStream::kMaxNodeNesting);
         return refuse(stream, "instances nest deeper than a scene may, levels", deepest);
+    }
     return true;
 }
 

@@ -61,6 +61,9 @@ public:
     // shifted by the start ids; the version selects the old blocks.
     static void InitializeStreamer(oxDMComponentId startComponent, oxDMInstanceId startInstance,
                                    const ProjectVersion& version);
+    // Why the last load since InitializeStreamer refused the section, in
+    // words for the user; empty when it did not.
+    static const std::string& LastRefusal();
 
     // False when the last load found a record it could not accept, or an
     // instance whose component is not in the section.

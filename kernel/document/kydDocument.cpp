@@ -69,6 +69,8 @@ void kydDocument::clearDocument()
     mScreenshot = nullptr;
     mLoadNodeFileName.clear();
     mSceneNotEncoded = false;
+    mSceneRefusal.clear();
+    mDatabaseRefusal.clear();
     mActionStates.clear();
     std::copy(kDefaultFrame, kDefaultFrame + 9, mFrame);
 }

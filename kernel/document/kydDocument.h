@@ -150,6 +150,10 @@ public:
     [[nodiscard]] kydDocumentError read3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress);
     // Documents below 2.8 hold the old XML database (kydLegacyDMDatabase).
     [[nodiscard]] kydDocumentError readDMDatabase(QFile& file);
+    // Why the last read3dDatabase or readDMDatabase refused its section, in
+    // words for the user; empty when the reader gave no reason.
+    const std::string& sceneRefusal() const { return mSceneRefusal; }
+    const std::string& databaseRefusal() const { return mDatabaseRefusal; }
     [[nodiscard]] kydDocumentError readActionsState(QFile& file);
     [[nodiscard]] kydDocumentError readIllustrateData(QFile& file);
     [[nodiscard]] kydDocumentError readIllustrateExportSettings(QFile& file);
@@ -217,6 +221,9 @@ private:
     ox::oxPointer<ox::oxImage> mScreenshot;
     std::string mLoadNodeFileName;
     bool mSceneNotEncoded = false;
+    // Each written by the thread that reads its section.
+    std::string mSceneRefusal;
+    std::string mDatabaseRefusal;
     ActionStates mActionStates;
     float mFrame[9];
     uint32_t mStartComponentId = 0;

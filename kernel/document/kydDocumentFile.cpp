@@ -125,12 +125,16 @@ bool readSceneAndDatabase(kydDocument& document, QFile& file, ox::oxProgressNoti
         if (sceneError == kydDocument::OX_DOC_OK)
             databaseError = document.readDMDatabase(file);
     }
-    if (sceneError != kydDocument::OX_DOC_OK)
+    if (sceneError != kydDocument::OX_DOC_OK) {
+        outcome.refusal = document.sceneRefusal();
         return fail(kydDocumentFile::LOAD_3D, sceneError, false);
+    }
     if (!observer.proceedLoad(kydDocumentFile::LOAD_DATABASE))
         return fail(kydDocumentFile::LOAD_DATABASE, kydDocument::OX_DOC_OK, true);
-    if (databaseError != kydDocument::OX_DOC_OK)
+    if (databaseError != kydDocument::OX_DOC_OK) {
+        outcome.refusal = document.databaseRefusal();
         return fail(kydDocumentFile::LOAD_DATABASE, databaseError, false);
+    }
     return true;
 }
 

@@ -76,6 +76,9 @@ public:
         LoadStep failed = LOAD_DONE;
         kydDocument::kydDocumentError error = kydDocument::OX_DOC_OK;
         bool cancelled = false;
+        // Why the section's reader refused the document, in words for the
+        // user; empty when it gave no reason.
+        std::string refusal;
         bool succeeded() const { return failed == LOAD_DONE && !cancelled; }
     };
     // A caller's view into a running save or load, on the work thread.

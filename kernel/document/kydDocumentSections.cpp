@@ -204,10 +204,13 @@ kydDocument::kydDocumentError kydDocument::read3dDatabase(QFile& file, ox::oxPro
 {
     oxQStream stream;
     bool found = false;
+    mSceneRefusal.clear();
     if (const kydDocumentError error =
             loadStreamSection(file, SECTION_3D, false, stream, found, OX_DOC_READ_ERROR, progress);
-        error != OX_DOC_OK)
+        error != OX_DOC_OK) {
+        mSceneRefusal = stream.GetRefusal();
         return error;
+    }
     ox::oxRttiInterface* object = stream.GetObjectCount() == 1 ? stream.GetObjectAt(0) : nullptr;
     auto* node = object ? ox::oxStaticCast<ox::oxNode>(static_cast<ox::oxObject*>(object)) : nullptr;
     if (!node || node->GetName() != kAssemblyRoots)
@@ -279,8 +282,12 @@ kydDocument::kydDocumentError kydDocument::readDMDatabase(QFile& file)
                                               mVersion);
     oxQStream stream;
     bool found = false;
+    mDatabaseRefusal.clear();
     kydDocumentError error = loadStreamSection(file, SECTION_DATABASE, false, stream, found, OX_DOC_BAD_SECTION,
                                                nullptr);
+    mDatabaseRefusal = kydDMStreamedDatabase::LastRefusal();
+    if (mDatabaseRefusal.empty())
+        mDatabaseRefusal = stream.GetRefusal();
     auto* database = error == OX_DOC_OK ? singleObject<kydDMStreamedDatabase>(stream, error) : nullptr;
     if (!database)
         return error;

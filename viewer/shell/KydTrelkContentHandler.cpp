@@ -385,6 +385,7 @@ void KydTrelkContentHandler::runImplementation()
 void KydTrelkContentHandler::loadDocument(const QString& path)
 {
     const kydDocumentFile::LoadOutcome outcome = kydDocumentFile::load(mDocument, path, mNotifier.get(), observer());
+    mLoadRefusal = outcome.cancelled ? QString() : QString::fromStdString(outcome.refusal);
     int error = outcome.cancelled ? int(Cancelled) : loadError(outcome);
     if (error == NoError && isCancelled())
         error = Cancelled;
@@ -497,7 +498,7 @@ void KydTrelkContentHandler::finishLoad(const QString& path)
     }
     mError.store(error, std::memory_order_release);
     mApplication->removeFrameUpdater(this);
-    handleError(error, path);
+    handleError(error, path, mLoadRefusal);
 }
 
 void KydTrelkContentHandler::countUsage(const QString& path)
@@ -566,7 +567,7 @@ void KydTrelkContentHandler::onHandleLoadEvent()
     }
 }
 
-void KydTrelkContentHandler::handleError(int code, const QString& path)
+void KydTrelkContentHandler::handleError(int code, const QString& path, const QString& refusal)
 {
     kydGUIInterface* gui = mApplication->getGUI();
     QString title;
@@ -679,6 +680,12 @@ void KydTrelkContentHandler::handleError(int code, const QString& path)
     }
     if (!gui)
         return;
+    // The reader's own reason goes above the file, as a refused scene
+    // stream's does; only a read that failed has one.
+    if (!title.isEmpty() && !refusal.isEmpty())
+        gui->addErrorMessage(translated("Loading Logs"), 1,
+                             translated("The project could not be read: %1").arg(refusal) +
+                                 QStringLiteral(" (") + QFileInfo(path).completeBaseName() + QLatin1Char(')'));
     if (!title.isEmpty())
         gui->addErrorMessage(title, level, path);
     gui->showErrorMessages();

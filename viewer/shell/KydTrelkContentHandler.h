@@ -138,7 +138,8 @@ private:
     void finishLoad(const QString& path);
     void finishSave(const QString& path);
     // Adds the code's message (none for 0 and 23) and shows the messages.
-    void handleError(int code, const QString& path);
+    // refusal: the reader's reason for a load that failed, if it gave one.
+    void handleError(int code, const QString& path, const QString& refusal = QString());
     void countUsage(const QString& path);
     void setProgress(float value) const;
     QString formatCacheFolder() const;
@@ -161,6 +162,9 @@ private:
     QString mLoadCacheFile;
     // Filled by the work thread before it turns idle, read after.
     kydDocumentFile::SaveOutcome mSaveOutcome;
+    // Why the reader refused the last project, in its words; empty when it
+    // gave none. Same hand-over as mSaveOutcome.
+    QString mLoadRefusal;
     Steps mObserver{*this};
 };
 

@@ -2,8 +2,10 @@
 
 #include "viewer/search/kydDMSearchEngine.h"
 #include "viewer/shell/KydRegularContentHandler.h"
+#include "viewer/shell/KydTrelkContentHandler.h"
 #include "viewer/shell/ViewerApp.h"
 
+#include "kernel/document/kydDocument.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/model/oxDMManager.h"
@@ -26,6 +28,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
+#include <QtCore/QtEndian>
 
 #include <algorithm>
 #include <functional>
@@ -321,31 +324,64 @@ TEST_F(ShellLoading, PartsHiddenInAStreamAreHiddenInTheAutomaticFirstView)
     EXPECT_EQ(viewer.stack.count(), 0);
 }
 
-// A stream of 40,000 nested nodes, as a hostile writer copies node records,
-// is refused with the reason under the failed file instead of bringing the
-// viewer down; the next file of the run loads.
+// A scene of 40,000 nested nodes, as a hostile writer copies node records,
+// is refused with the reason above the failed file instead of bringing the
+// viewer down, as a stream or as a project's scene; the next file of a run
+// of streams loads, and a refused project leaves the model as it was.
 TEST_F(ShellLoading, AStreamNestedTooDeepIsRefusedWithItsReason)
 {
     viewer.getSettings().setValue("Formats/UseOxCoreFormats", true);
     KydRegularContentHandler streams(&viewer);
+    KydTrelkContentHandler projects(&viewer);
     viewer.unregisterContentHandler(handler.get());
     ASSERT_TRUE(viewer.registerContentHandler(&streams));
-    const std::vector<char> chain = ox::test::deepNodeChainBytes(40000);
-    const QString deep = file("deep.veb", QByteArray(chain.data(), int(chain.size())));
-    const QString good = file("good.obj", cubeObj({"g"}));
-    ASSERT_TRUE(viewer.loadScenes({good, deep}, true, oxDMComponentId::null));
-    runFrames(streams);
-    viewer.unregisterContentHandler(&streams);
+    ASSERT_TRUE(viewer.registerContentHandler(&projects));
 
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const auto& entry : viewer.gui().entries)
-        entries.emplace_back(entry.title.toStdString(), entry.text.toStdString());
-    const std::vector<std::pair<std::string, std::string>> expected{
-        {"Loading Logs", "The scene stream could not be read: nodes nest 40000 levels deep, more than 4000 (deep)"},
-        {"Failed Load Files", deep.toStdString()},
+    const std::vector<char> stream = ox::test::deepNodeChainBytes(40000);
+    const std::vector<char> scene = ox::test::deepNodeChainBytes(40000, kydDocument::kAssemblyRoots);
+    // A header, an index of the scene section alone, the section.
+    QByteArray project = QByteArray("OX 3dTRELK V4.1").leftJustified(32, '\0');
+    QByteArray entry(4 + 20, '\0');
+    qToLittleEndian<quint32>(1, entry.data());
+    qToLittleEndian<quint32>(kydDocument::SECTION_3D, entry.data() + 4);
+    qToLittleEndian<quint64>(quint64(project.size() + entry.size()), entry.data() + 8);
+    qToLittleEndian<quint64>(quint64(scene.size()), entry.data() + 16);
+    project += entry + QByteArray(scene.data(), int(scene.size()));
+
+    const QString good = file("good.obj", cubeObj({"g"}));
+    const struct {
+        QString deep;
+        QStringList run;
+        const char* reason;
+        const char* title;
+    } rows[] = {
+        {file("deep.veb", QByteArray(stream.data(), int(stream.size()))), {good}, "The scene stream could not be read",
+         "Failed Load Files"},
+        {file("deep.qor3d", project), {}, "The project could not be read", "Files not loaded (read failed)"},
     };
-    EXPECT_EQ(entries, expected);
-    EXPECT_EQ(viewer.editProject()->getLoadedFiles(), std::vector<QString>{good});
+    for (const auto& row : rows) {
+        viewer.gui().entries.clear();
+        ASSERT_TRUE(viewer.loadScenes(row.run + QStringList{row.deep}, true, oxDMComponentId::null)) << row.title;
+        QElapsedTimer waited;
+        waited.start();
+        while ((streams.isRunning() || !projects.isIdle() || projects.isPending()) && waited.elapsed() < 30000) {
+            viewer.onFrameUpdate();
+            QThread::msleep(2);
+        }
+        ASSERT_FALSE(streams.isRunning() || projects.isPending()) << "the run did not end";
+
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& shown : viewer.gui().entries)
+            entries.emplace_back(shown.title.toStdString(), shown.text.toStdString());
+        const std::vector<std::pair<std::string, std::string>> expected{
+            {"Loading Logs", std::string(row.reason) + ": nodes nest 40000 levels deep, more than 4000 (deep)"},
+            {row.title, row.deep.toStdString()},
+        };
+        EXPECT_EQ(entries, expected);
+        EXPECT_EQ(viewer.editProject()->getLoadedFiles(), std::vector<QString>{good}) << row.title;
+    }
+    viewer.unregisterContentHandler(&projects);
+    viewer.unregisterContentHandler(&streams);
 }
 
 TEST_F(ShellLoading, StateWordsHoldEveryInstanceWithOneToSpare)

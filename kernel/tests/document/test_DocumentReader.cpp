@@ -165,6 +165,50 @@ TEST_F(DocumentReader, CraftedDocumentsGiveTheirCodes)
         EXPECT_EQ(int(read(row.bytes)), row.code) << "case " << row.name;
 }
 
+// A section refused by its reader fails the load with the reader's reason,
+// for the shell to show with the file.
+TEST_F(DocumentReader, ScenesAndInstancesNestedTooDeepGiveTheirReason)
+{
+    const uint32_t bound = ox::oxBaseStream::kMaxNodeNesting;
+    SmallDatabase deep;
+    ASSERT_TRUE(deep.instances.makeAddressable(bound + 1));
+    for (uint32_t id = 3; id <= bound + 1; ++id) {
+        InstanceData& instance = deep.instances[id];
+        instance.instanciateData();
+        instance.componentId = oxDMComponentId(1);
+        instance.parentId = oxDMInstanceId(id - 1);
+        deep.instances[id - 1].details->children.push_back(oxDMInstanceId(id));
+    }
+    const std::vector<char> chain = ox::test::deepNodeChainBytes(40000, kydDocument::kAssemblyRoots);
+
+    SmallDatabase database;
+    const struct {
+        uint32_t section;
+        QByteArray bytes;
+        kydDocumentFile::LoadStep step;
+        std::string refusal;
+    } rows[] = {
+        {kydDocument::SECTION_3D, QByteArray(chain.data(), int(chain.size())), kydDocumentFile::LOAD_3D,
+         "nodes nest 40000 levels deep, more than 4000"},
+        {kydDocument::SECTION_DATABASE, databaseSection(deep), kydDocumentFile::LOAD_DATABASE,
+         "instances nest 4001 levels deep, more than 4000"},
+    };
+    for (const auto& row : rows) {
+        Sections sections = soundSections(database);
+        for (auto& section : sections)
+            if (section.first == row.section)
+                section.second = row.bytes;
+        const QString path = mFolder.filePath("deep.qor3d");
+        writeBytes(path, assemble(kHeader41, sections));
+        kydDocument document;
+        document.setLoadNodeInfo(mFolder.filePath("stored/node.veb").toStdString());
+        kydDocumentFile::Observer observer;
+        const kydDocumentFile::LoadOutcome outcome = kydDocumentFile::load(document, path, nullptr, observer);
+        EXPECT_EQ(outcome.failed, row.step) << row.refusal;
+        EXPECT_EQ(outcome.refusal, row.refusal);
+    }
+}
+
 TEST_F(DocumentReader, CraftedDatabasesAreRefusedWithinAnAddressSpaceCap)
 {
     SmallDatabase database;

@@ -23,7 +23,6 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <filesystem>
-#include <regex>
 
 namespace ox::test {
 
@@ -379,9 +378,13 @@ TEST_F(CadAdapter, ColoursKeepTheirDigitsThroughStepFiles)
     write(shown, second);
     const auto colourLines = [](const std::string& text) {
         std::vector<std::string> lines;
-        const std::regex colour("COLOUR_RGB\\([^;]*;");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), colour); it != std::sregex_iterator(); ++it)
-            lines.push_back(it->str());
+        for (std::size_t at = text.find("COLOUR_RGB("); at != std::string::npos; at = text.find("COLOUR_RGB(", at)) {
+            const std::size_t end = text.find(';', at);
+            if (end == std::string::npos)
+                break;
+            lines.push_back(text.substr(at, end + 1 - at));
+            at = end + 1;
+        }
         return lines;
     };
     const std::vector<std::string> written = colourLines(oxTestTempDir::read(first));

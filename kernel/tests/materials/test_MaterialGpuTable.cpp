@@ -59,19 +59,34 @@ TEST(MaterialPulse, ARoundOf1024MillisecondsDrivesTheHighlight)
                  "frozen diffuse");
 }
 
+// A test engine drawing an empty scene, with the rendering context the
+// material manager's controller is given each frame.
+struct EngineOnScene {
+    enum Pace { WhenConsumed, EveryFrame };
+    explicit EngineOnScene(Pace pace = WhenConsumed)
+    {
+        if (pace == EveryFrame)
+            engine.setComputeFrameOnlyIfPreviousWasConsumed(false);
+        engine.setScene(scene.get());
+        context.mEngine = &engine;
+    }
+    ~EngineOnScene() { engine.setScene(nullptr); }
+    EngineOnScene(const EngineOnScene&) = delete;
+    EngineOnScene& operator=(const EngineOnScene&) = delete;
+
+    ox::test::oxTestEngine engine;
+    ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
+    ox::oxGenericRenderingContext context;
+};
+
 TEST(MaterialPulse, NoSelectionAsksForNoRedraw)
 {
     TestApplication application;
     kydMaterialManager manager(&application, true);
-    ox::test::oxTestEngine engine;
-    ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
-    engine.setScene(scene.get());
-    ox::oxGenericRenderingContext context;
-    context.mEngine = &engine;
-    const uint32_t before = scene->getDirtinessFlags();
-    manager.updateController(&context);
-    EXPECT_EQ(scene->getDirtinessFlags() & 0x200u, before & 0x200u);
-    engine.setScene(nullptr);
+    EngineOnScene view;
+    const uint32_t before = view.scene->getDirtinessFlags();
+    manager.updateController(&view.context);
+    EXPECT_EQ(view.scene->getDirtinessFlags() & 0x200u, before & 0x200u);
 }
 
 class GLMaterialTable : public ox::test::oxTestGL {};
@@ -210,11 +225,7 @@ TEST_F(MaterialPulseOnPower, NoRedrawOnBattery)
     kydMaterialManager manager(&application, true);
     application.editSelection().setSelectionInstances({part}, Qt::NoModifier, false, false);
     ASSERT_FALSE(application.getSelection().isEmpty());
-    ox::test::oxTestEngine engine;
-    ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
-    engine.setScene(scene.get());
-    ox::oxGenericRenderingContext context;
-    context.mEngine = &engine;
+    EngineOnScene view;
     struct Row {
         const char* name;
         ox::oxPowerStatus status;
@@ -227,11 +238,10 @@ TEST_F(MaterialPulseOnPower, NoRedrawOnBattery)
     };
     for (const Row& row : rows) {
         application.renderer().setPowerStatusSource([status = row.status] { return status; });
-        scene->Clean_Flags();
-        manager.updateController(&context);
-        EXPECT_EQ((scene->getDirtinessFlags() & 0x200u) != 0, row.redraw) << "case " << row.name;
+        view.scene->Clean_Flags();
+        manager.updateController(&view.context);
+        EXPECT_EQ((view.scene->getDirtinessFlags() & 0x200u) != 0, row.redraw) << "case " << row.name;
     }
-    engine.setScene(nullptr);
 }
 
 // The table needs a GL context; the selection the started system.
@@ -264,29 +274,23 @@ TEST_F(GLMaterialPulse, ThePulseAsksForAFrameAtMostEveryFortyMilliseconds)
     for (const bool noGpuTable : {true, false}) {
         SCOPED_TRACE(noGpuTable ? "scene mark" : "highlight request");
         kydMaterialManager manager(&application, noGpuTable);
-        ox::test::oxTestEngine engine;
-        engine.setComputeFrameOnlyIfPreviousWasConsumed(false);
-        ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
-        engine.setScene(scene.get());
-        ox::oxGenericRenderingContext context;
-        context.mEngine = &engine;
+        EngineOnScene view(EngineOnScene::EveryFrame);
         std::vector<int> asked;
         // Ticks of the viewer's 15 ms frame timer, the first at once.
         for (int tick = 0; tick < 10; ++tick) {
-            context.mElapsedTime = tick == 0 ? 0 : 15;
-            scene->Clean_Flags();
-            const bool wasRequested = engine.isHighlightRedrawRequested();
-            manager.updateController(&context);
-            const bool marked = (scene->getDirtinessFlags() & 0x200u) != 0;
-            const bool requested = engine.isHighlightRedrawRequested() && !wasRequested;
+            view.context.mElapsedTime = tick == 0 ? 0 : 15;
+            view.scene->Clean_Flags();
+            const bool wasRequested = view.engine.isHighlightRedrawRequested();
+            manager.updateController(&view.context);
+            const bool marked = (view.scene->getDirtinessFlags() & 0x200u) != 0;
+            const bool requested = view.engine.isHighlightRedrawRequested() && !wasRequested;
             EXPECT_EQ(marked, noGpuTable && (marked || requested)) << "one way only, at tick " << tick;
             if (marked || requested)
                 asked.push_back(tick);
             if (requested)
-                engine.updateEngine();
+                view.engine.updateEngine();
         }
         EXPECT_EQ(asked, (std::vector<int>{0, 3, 6, 9}));
-        engine.setScene(nullptr);
     }
 }
 
@@ -311,25 +315,19 @@ TEST_F(GLMaterialPulse, ThePulseWaitsLongerAfterDearerFramesButNeverLetsTheViewR
         kydMaterialManager manager(&application, false);
         int64_t processor = 0;
         manager.setProcessorClock([&processor] { return processor; });
-        ox::test::oxTestEngine engine;
-        engine.setComputeFrameOnlyIfPreviousWasConsumed(false);
-        ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
-        engine.setScene(scene.get());
-        ox::oxGenericRenderingContext context;
-        context.mEngine = &engine;
+        EngineOnScene view(EngineOnScene::EveryFrame);
         std::vector<int> asked;
         for (int tick = 0; tick < 30; ++tick) {
-            context.mElapsedTime = tick == 0 ? 0 : 15;
-            const bool wasRequested = engine.isHighlightRedrawRequested();
-            manager.updateController(&context);
-            if (engine.isHighlightRedrawRequested() && !wasRequested) {
+            view.context.mElapsedTime = tick == 0 ? 0 : 15;
+            const bool wasRequested = view.engine.isHighlightRedrawRequested();
+            manager.updateController(&view.context);
+            if (view.engine.isHighlightRedrawRequested() && !wasRequested) {
                 asked.push_back(tick);
-                engine.updateEngine();
+                view.engine.updateEngine();
                 processor += row.frameMicroseconds;
             }
         }
         EXPECT_EQ(asked, row.asked);
-        engine.setScene(nullptr);
     }
 }
 

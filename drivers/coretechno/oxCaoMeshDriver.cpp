@@ -110,8 +110,8 @@ bool oxCaoMeshDriver::loadMeshes(Objects& out, const std::string& fileName, oxPr
         // The model shows with holes where these faces were: the user is
         // told, not only the console.
         if (result && mUncoveredFaces > 0) {
-            const std::size_t slash = fileName.find_last_of("/\\");
-            const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+            std::string folder, name;
+            oxStringUtils::SplitFolderFilename(fileName, folder, name);
             const std::string text = std::to_string(mUncoveredFaces) + (mUncoveredFaces == 1 ? " face" : " faces") +
                                      " of " + name + " could not be triangulated";
             addErrorMessage(kUncoveredFaces, -1, text);

@@ -284,8 +284,8 @@ bool KydRegularContentHandler::loadScene(const LoadTask& task)
 
     int code = oxDMManager::OX_LOAD_UNSUPPORTED_FORMAT;
     if (isSupported(task.path)) {
-        // A file the model already holds is not read again but taken from
-        // the model, which must therefore go only after.
+        // A file the model already holds would be taken from the model
+        // rather than read again: that model goes first.
         if (mReplacePending && isInModel(task.path))
             replaceModel();
         std::list<QString> files = task.files;

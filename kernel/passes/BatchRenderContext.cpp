@@ -4,6 +4,8 @@
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/passes/CutPlaneUniformSet.h"
 #include "kernel/passes/MaterialUniformLocations.h"
+#include "kernel/passes/kydClosedSurfaces.h"
+#include "kernel/renderer/RendererMetaData.h"
 
 #include "rendering/batching/oxGPUTextureBuffer.h"
 #include "rendering/device/oxGLRenderer.h"
@@ -20,6 +22,7 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace kyd {
@@ -61,6 +64,36 @@ const ox::oxTexture* residentDiffuseMap(const ox::oxGeometry& geometry)
 
 // The unit the diffuse maps are bound to; the material table holds unit 0.
 constexpr int32_t kDiffuseUnit = 1;
+
+// Whether the whole bound lies beyond the near plane: the plane then cuts
+// nothing of the surface, and the eye is outside it.
+bool beyondNearPlane(const ox::oxBoundingVolume& bound, const ox::oxCamera& camera)
+{
+    if (!bound.isValid())
+        return false;
+    const float radius = bound.getRadius();
+    const float along = camera.GetDVector().Dot(bound.getCenter() - camera.GetLocation());
+    const float near = camera.GetDMin();
+    // A margin for the rounding of the projection near the plane.
+    const float margin = 1e-3f * (std::fabs(near) + radius) + 1e-6f;
+    return std::isfinite(along) && std::isfinite(radius) && along - radius > near + margin;
+}
+
+// The face to leave out of a closed mesh: the one turned away from the eye
+// as its winding and its placement make it (a mirroring placement turns
+// the winding round on the screen); 0 where none may be.
+GLenum hiddenSide(kydClosedSurfaces::Side side, const Wm4::Matrix4<float>& world)
+{
+    if (side == kydClosedSurfaces::Side::Open)
+        return 0;
+    const float determinant = world[0][0] * (world[1][1] * world[2][2] - world[1][2] * world[2][1]) -
+                              world[0][1] * (world[1][0] * world[2][2] - world[1][2] * world[2][0]) +
+                              world[0][2] * (world[1][0] * world[2][1] - world[1][1] * world[2][0]);
+    if (!std::isfinite(determinant) || determinant == 0.0f)
+        return 0;
+    const bool outward = side == kydClosedSurfaces::Side::Outward;
+    return outward == (determinant > 0.0f) ? GL_BACK : GL_FRONT;
+}
 
 } // namespace
 
@@ -132,6 +165,11 @@ void BatchRenderContext::draw(ox::oxOpenGLPassRenderingContext* context, DrawCal
     // Every plane outside the valid mask is excluded too: its slot may hold
     // a plane of an earlier frame.
     const uint32_t invalid = planes ? ~mCutPlanes->getValidMask() : 0u;
+    // Where the user has the back faces culled, every face turned away is
+    // left out already; a wireframe shows the hidden edges.
+    const bool cullsClosed = mClosedSurfaces && !mGhost && !context->mBackFaceCulling && !context->mWireframe;
+    GLenum culled = 0;
+    mClosedCulled = 0;
     for (std::size_t i = 0; i < mObjects.size(); ++i) {
         auto* geometry = ox::oxStaticCast<ox::oxGeometry>(mObjects[i]);
         ox::oxVertexBuffer* vertices = geometry ? geometry->getVertexBuffer() : nullptr;
@@ -168,8 +206,33 @@ void BatchRenderContext::draw(ox::oxOpenGLPassRenderingContext* context, DrawCal
         }
         const float blend = layout.HasColor(0) ? geometry->getVertexColorBlend() : 0.0f;
         ox::oxShader::setUniformScalarf(at.vertexColorBlend, &blend, 1);
+        if (cullsClosed) {
+            // A cut opens the surface; only a mesh the planes leave whole
+            // stays closed.
+            const ox::oxBoundingVolume& bound = geometry->getWorldBound();
+            GLenum side = 0;
+            if (beyondNearPlane(bound, *camera) &&
+                (!planes || mCutPlanes->cutsNothing(bound, uint32_t(geometry->getExcludedCutPlaneFlags()))))
+                if (const auto* state = ox::oxStaticCast<const RendererMetaData>(
+                        geometry->findMetadata(RendererMetaData::MetadataTypeId)))
+                    side = hiddenSide(kydClosedSurfaces::NotedSide(*geometry, *state), geometry->getWorldMatrix());
+            if (side != culled) {
+                if (side == 0)
+                    glDisable(GL_CULL_FACE);
+                else
+                    glCullFace(side);
+                if (culled == 0)
+                    glEnable(GL_CULL_FACE);
+                culled = side;
+            }
+            mClosedCulled += side != 0 ? 1 : 0;
+        }
         gl->enableIBuffer(geometry->getIndexBuffer());
         gl->drawGeometry(geometry, 1);
+    }
+    if (culled != 0) {
+        glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (position >= 0)

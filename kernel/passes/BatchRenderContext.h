@@ -10,6 +10,7 @@
 namespace kyd {
 
 class CutPlaneUniformSet;
+class kydClosedSurfaces;
 class oxDMIApplication;
 struct MaterialUniformLocations;
 
@@ -36,6 +37,13 @@ public:
     CutPlaneUniformSet* mCutPlanes = nullptr;
     // Non-null exactly when the batch draws through the material table; not owned.
     const MaterialUniformLocations* mLocations = nullptr;
+    // Given to an opaque batch of the material table: while the back faces
+    // are shown, those of closed meshes that cannot show are left out all
+    // the same (see kydClosedSurfaces). Not owned.
+    kydClosedSurfaces* mClosedSurfaces = nullptr;
+
+    // Of the last draw: the items drawn with their hidden side left out.
+    std::size_t getClosedCulledCount() const { return mClosedCulled; }
 
     bool isGhost() const { return mGhost; }
     oxDMIApplication* getApplication() const { return mApplication; }
@@ -43,6 +51,7 @@ public:
 private:
     oxDMIApplication* mApplication;
     bool mGhost;
+    std::size_t mClosedCulled = 0;
 };
 
 } // namespace kyd

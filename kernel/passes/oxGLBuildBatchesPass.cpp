@@ -145,6 +145,7 @@ void oxGLBuildBatchesPass::collectCutPlanes()
 
 void oxGLBuildBatchesPass::run()
 {
+    mClosedSurfaces.beginFrame();
     mNonRenderable = 0;
     mCutAway = 0;
     collectCutPlanes();
@@ -202,6 +203,10 @@ void oxGLBuildBatchesPass::run()
                 mLists[1].items.push_back({mSplitByCut ? (whole ? kUncutKey : kCutKey) : key, materialId, item});
             } else {
                 mLists[0].items.push_back({key, md->isSelected() ? 0 : materialId, item});
+                // Read here, before the frame's draws: reading a mesh back
+                // from the GPU would wait for them.
+                if (mTableMode && mClosedSurfaceCulling)
+                    (void)mClosedSurfaces.sideOf(*geometry, *md);
             }
             if (md->isSelected() && !mLists[0].items.empty() && mLists[0].items.back().item == item)
                 mHighlight.items.push_back(mLists[0].items.back());
@@ -258,6 +263,8 @@ void oxGLBuildBatchesPass::buildList(List& list, int index, ox::oxShaderMgr* sha
             batch->mShader =
                 shaders ? shaders->getItemBasedShader(name, record.item, variant.suffix, variant.defines) : nullptr;
             batch->mLocations = mTableMode ? locationsFor(batch->mShader) : nullptr;
+            batch->mClosedSurfaces =
+                mTableMode && index == 0 && mClosedSurfaceCulling ? &mClosedSurfaces : nullptr;
         }
         batch->mObjects.push_back(record.item);
         batch->mMaterialIds.push_back(record.materialId);

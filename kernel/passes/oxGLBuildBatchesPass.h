@@ -3,6 +3,7 @@
 #include "kernel/kydKernelApi.h"
 #include "kernel/passes/CutPlaneUniformSet.h"
 #include "kernel/passes/MaterialUniformLocations.h"
+#include "kernel/passes/kydClosedSurfaces.h"
 #include "kernel/passes/kydVisibilityRenderableInterface.h"
 
 #include "rendering/batching/oxBatchContexts.h"
@@ -92,6 +93,11 @@ public:
     // batch of their own, with the programs that do not test the planes: it
     // does in the frames it orders nearest first, when planes are on.
     bool isSplitByCut() const { return mSplitByCut; }
+    // Whether the opaque batches leave out the hidden side of closed meshes
+    // while back faces are shown (on by default); off, every face is drawn.
+    void setClosedSurfaceCulling(bool on) { mClosedSurfaceCulling = on; }
+    bool isClosedSurfaceCulling() const { return mClosedSurfaceCulling; }
+    kydClosedSurfaces& closedSurfaces() { return mClosedSurfaces; }
 
 private:
     struct List {
@@ -138,6 +144,8 @@ private:
     std::vector<std::pair<float, std::size_t>> mDistances;
     std::vector<BatchItem> mSortedItems;
     std::vector<ox::oxRenderableSpatial*>* mVisibleSet = nullptr;
+    kydClosedSurfaces mClosedSurfaces;
+    bool mClosedSurfaceCulling = true;
 };
 
 } // namespace kyd

@@ -43,6 +43,17 @@ public:
         mInstanceId = id;
     }
 
+    // What the G-buffer fill found of the node's mesh, for the buffers and
+    // counts it read (see kydClosedSurfaces); not copied, compared or saved.
+    struct ClosedSurfaceNote {
+        uint64_t indexId = 0;
+        uint64_t vertexId = 0;
+        int32_t indexCount = -1;
+        int32_t vertexCount = -1;
+        uint8_t side = 0;
+    };
+    ClosedSurfaceNote& editClosedSurfaceNote() const { return mClosedSurfaceNote; }
+
     void Load(ox::oxBaseStream& stream, ox::oxLink* link) override;
     void Link(ox::oxBaseStream& stream, ox::oxLink* link) override;
     bool PostLink() override;
@@ -70,6 +81,7 @@ private:
 
     uint8_t mFlags = 0;
     oxDMInstanceId mInstanceId;
+    mutable ClosedSurfaceNote mClosedSurfaceNote;
 };
 
 } // namespace kyd

@@ -1347,3 +1347,99 @@ TEST_F(GLDeferredPipeline, ALoadedModelIsDrawn)
 
 } // namespace
 } // namespace kyd::test
+
+namespace kyd::test {
+namespace {
+
+// Keeps the triangles of a geometry not yet on the GPU that `keep` accepts
+// (by their three corners' positions), or all of them wound the other way.
+template <typename Keep>
+void editTriangles(ox::oxGeometry& geometry, Keep keep, bool reverse)
+{
+    ox::oxIndexBuffer& indices = *geometry.getIndexBuffer();
+    const ox::oxVertexBuffer& vertices = *geometry.getVertexBuffer();
+    std::vector<int> kept;
+    const bool wide = indices.GetIndexType() == ox::oxIndexBuffer::IBT_32;
+    const auto at = [&](int i) { return wide ? indices.getData()[i] : int(indices.GetShortData()[i]); };
+    for (int t = 0; t + 2 < indices.GetIndexQuantity(); t += 3) {
+        const std::array<int, 3> c = {at(t), reverse ? at(t + 2) : at(t + 1), reverse ? at(t + 1) : at(t + 2)};
+        const auto p = [&](int k) { return Vec3(vertices.PositionTuple(c[std::size_t(k)])); };
+        if (keep(p(0), p(1), p(2)))
+            kept.insert(kept.end(), c.begin(), c.end());
+    }
+    ASSERT_TRUE(indices.resizeIndexBuffer(int(kept.size())));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (wide)
+            indices.getData()[i] = kept[i];
+        else
+            indices.GetShortData()[i] = uint16_t(kept[i]);
+    }
+}
+
+} // namespace
+
+// While the back faces are shown, the closed meshes are drawn without their
+// side turned away from the eye, and the picture is the one with every face
+// drawn, pixel for pixel: a box, the same box mirrored by its placement and
+// one wound inside out leave their hidden side out; a box without the lid
+// facing the eye, one the cut plane opens towards the eye and one around
+// the eye show their inside and are drawn whole.
+TEST_F(GLDeferredPipeline, ClosedMeshesLeaveOutTheirHiddenSideAndThePictureStays)
+{
+    engine().setBackFaceCulling(false);
+    ox::oxGeometry* plain = cube(Vec3(-2.5f, 1.2f, 0.0f), 0.8f, kRed);
+    ox::oxGeometry* mirrored = cube(Vec3(0.0f, 1.2f, 0.0f), 0.8f, kGreen);
+    mirrored->editLocalTransform(true).SetScale(Vec3(-1.0f, 1.0f, 1.0f));
+    ox::oxGeometry* inward = cube(Vec3(2.5f, 1.2f, 0.0f), 0.8f, kRed);
+    ASSERT_NO_FATAL_FAILURE(editTriangles(*inward, [](const Vec3&, const Vec3&, const Vec3&) { return true; }, true));
+    // Nearest to the eye: the near plane is fitted to the scene's bound,
+    // and a mesh whose bound reaches that plane is drawn whole.
+    ox::oxGeometry* open = cube(Vec3(-1.5f, -1.4f, 1.5f), 0.8f, kGreen);
+    const float lid = 1.5f + 0.8f - 1e-4f;
+    ASSERT_NO_FATAL_FAILURE(editTriangles(
+        *open, [&](const Vec3& a, const Vec3& b, const Vec3& c) { return !(a.Z() > lid && b.Z() > lid && c.Z() > lid); },
+        false));
+    ox::oxGeometry* cutOpen = cube(Vec3(1.5f, -1.4f, 0.0f), 0.8f, kRed);
+    ox::oxCutPlaneManager planes;
+    ox::oxCutPlane* plane =
+        addCutPlane(planes, *renderer().getCutPlaneRoot(), Vec3(1.5f, -1.4f, 0.2f), Vec3(0.0f, 0.0f, 1.0f));
+    ASSERT_NE(plane, nullptr);
+    for (ox::oxGeometry* whole : {plain, mirrored, inward, open})
+        whole->setExcludedCutPlaneFlags(plane->getCutPlaneId());
+    renderer().getScene()->UpdateGS(true);
+    (void)cutOpen;
+
+    const auto culledItems = [&] {
+        std::size_t count = 0;
+        const ox::oxBatchContexts& opaque = batchBuilder()->getBatches(0);
+        for (uint64_t b = 0; b < opaque.mUsed; ++b)
+            count += static_cast<const BatchRenderContext*>(opaque.mBatches[b])->getClosedCulledCount();
+        return count;
+    };
+    const auto both = [&](std::size_t culled) {
+        batchBuilder()->setClosedSurfaceCulling(true);
+        frame();
+        ASSERT_TRUE(batchBuilder()->isTableMode());
+        const std::vector<uint8_t> fewer = picture();
+        EXPECT_EQ(culledItems(), culled);
+        batchBuilder()->setClosedSurfaceCulling(false);
+        frame();
+        EXPECT_EQ(culledItems(), 0u);
+        const std::vector<uint8_t> every = picture();
+        ASSERT_FALSE(every.empty());
+        EXPECT_TRUE(fewer == every) << "leaving the hidden sides out changed the picture";
+    };
+    {
+        SCOPED_TRACE("the eye outside every box");
+        both(3);
+    }
+    // Inside a box, its inner faces are what the eye sees.
+    cube(Vec3(0.0f, 0.0f, kEye), 1.0f, kGreen);
+    renderer().getScene()->UpdateGS(true);
+    {
+        SCOPED_TRACE("a box around the eye");
+        both(3);
+    }
+}
+
+} // namespace kyd::test

@@ -5,6 +5,7 @@
 #include "kernel/passes/CutPlaneUniformSet.h"
 #include "kernel/passes/MaterialUniformLocations.h"
 #include "kernel/passes/kydClosedSurfaces.h"
+#include "kernel/passes/kydPackedMeshes.h"
 #include "kernel/renderer/RendererMetaData.h"
 
 #include "rendering/batching/oxGPUTextureBuffer.h"
@@ -13,6 +14,7 @@
 #include "rendering/shading/oxShader.h"
 #include "rendering/shading/oxShaderMgr.h"
 
+#include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/engine/oxRendererInterface.h"
@@ -167,37 +169,63 @@ void BatchRenderContext::draw(ox::oxOpenGLPassRenderingContext* context, DrawCal
     const uint32_t invalid = planes ? ~mCutPlanes->getValidMask() : 0u;
     // Where the user has the back faces culled, every face turned away is
     // left out already; a wireframe shows the hidden edges.
-    const bool cullsClosed = mClosedSurfaces && !mGhost && !context->mBackFaceCulling && !context->mWireframe;
+    const bool cullsClosed = mCullsClosedSurfaces && !mGhost && !context->mBackFaceCulling && !context->mWireframe;
     GLenum culled = 0;
     mClosedCulled = 0;
+    mPackedDraws = 0;
+    // The shared buffers bound now, by pool; -1 for a mesh's own.
+    int64_t boundPool = -1;
+    // The values sent last, sent again only when they change: each value
+    // sent makes llvmpipe take the program's uniforms anew for the draw.
+    int32_t sentScale = -1;
+    int32_t sentDiffuseUsed = -1;
+    float sentBlend = -1.0f;
     for (std::size_t i = 0; i < mObjects.size(); ++i) {
         auto* geometry = ox::oxStaticCast<ox::oxGeometry>(mObjects[i]);
         ox::oxVertexBuffer* vertices = geometry ? geometry->getVertexBuffer() : nullptr;
         if (!vertices || !vertices->getIdentifier())
             continue;
+        const auto* state = (cullsClosed || mPackedMeshes) ? ox::oxStaticCast<const RendererMetaData>(
+                                                                 geometry->findMetadata(RendererMetaData::MetadataTypeId))
+                                                           : nullptr;
+        kydPackedMeshes::Place place;
+        const bool packed = mPackedMeshes && state && mPackedMeshes->placeOf(*geometry, *state, place);
         const int32_t materialId = i < mMaterialIds.size() ? mMaterialIds[i] : 0;
         const int32_t uniformScale = geometry->getWorldTransform().IsUniformScale() ? 1 : 0;
         ox::oxShader::setUniformScalari(at.materialId, &materialId, 1);
-        ox::oxShader::setUniformScalari(at.modelIsUniformScale, &uniformScale, 1);
+        if (uniformScale != sentScale)
+            ox::oxShader::setUniformScalari(at.modelIsUniformScale, &uniformScale, 1);
+        sentScale = uniformScale;
         ox::oxShader::setUniformMatrix4f(at.worldMatrix, static_cast<const float*>(geometry->getWorldMatrix()), 1,
                                          false);
         if (planes) {
             const int32_t excluded = int32_t(uint32_t(geometry->getExcludedCutPlaneFlags()) | invalid);
             ox::oxShader::setUniformScalari(at.excludedCutPlaneFlags, &excluded, 1);
         }
-        gl->bindVertexBuffer(vertices->getIdentifier());
         const ox::oxAttributes& layout = vertices->GetAttributes();
-        const int stride = layout.GetChannelQuantityByte();
-        pointAttribute(position, layout.GetPositionChannels(), stride, layout.GetPositionOffsetByte());
-        pointAttribute(normal, layout.GetNormalChannels(), stride, layout.GetNormalOffsetByte());
-        pointAttribute(texCoord, layout.GetTCoordChannels(0), stride, layout.GetTCoordOffsetByte(0));
-        pointAttribute(colour, layout.GetColorChannels(0), stride, layout.GetColorOffsetByte(0));
+        // A run of packed meshes shares one binding of its buffers.
+        if (!packed || boundPool != int64_t(place.pool)) {
+            if (packed)
+                glBindBuffer(GL_ARRAY_BUFFER, place.vertexBuffer);
+            else
+                gl->bindVertexBuffer(vertices->getIdentifier());
+            const int stride = layout.GetChannelQuantityByte();
+            pointAttribute(position, layout.GetPositionChannels(), stride, layout.GetPositionOffsetByte());
+            pointAttribute(normal, layout.GetNormalChannels(), stride, layout.GetNormalOffsetByte());
+            pointAttribute(texCoord, layout.GetTCoordChannels(0), stride, layout.GetTCoordOffsetByte(0));
+            pointAttribute(colour, layout.GetColorChannels(0), stride, layout.GetColorOffsetByte(0));
+            if (packed)
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, place.indexBuffer);
+            boundPool = packed ? int64_t(place.pool) : -1;
+        }
 
         // Without texture coordinates a map would be read at one texel, and
         // without colours the blend would mix in the attribute's constant.
         const ox::oxTexture* diffuse = layout.HasTCoord(0) ? residentDiffuseMap(*geometry) : nullptr;
         const int32_t diffuseUsed = diffuse ? 1 : 0;
-        ox::oxShader::setUniformScalari(at.diffuseMapUsed, &diffuseUsed, 1);
+        if (diffuseUsed != sentDiffuseUsed)
+            ox::oxShader::setUniformScalari(at.diffuseMapUsed, &diffuseUsed, 1);
+        sentDiffuseUsed = diffuseUsed;
         if (diffuse) {
             gl->enableTexture(diffuse, unsigned(kDiffuseUnit));
             const float amount = diffuse->GetAmount();
@@ -205,17 +233,17 @@ void BatchRenderContext::draw(ox::oxOpenGLPassRenderingContext* context, DrawCal
             ox::oxShader::setUniformVec2f(at.uvOffset, static_cast<const float*>(diffuse->GetUVOffset()), 1);
         }
         const float blend = layout.HasColor(0) ? geometry->getVertexColorBlend() : 0.0f;
-        ox::oxShader::setUniformScalarf(at.vertexColorBlend, &blend, 1);
+        if (blend != sentBlend)
+            ox::oxShader::setUniformScalarf(at.vertexColorBlend, &blend, 1);
+        sentBlend = blend;
         if (cullsClosed) {
             // A cut opens the surface; only a mesh the planes leave whole
             // stays closed.
             const ox::oxBoundingVolume& bound = geometry->getWorldBound();
             GLenum side = 0;
-            if (beyondNearPlane(bound, *camera) &&
+            if (state && beyondNearPlane(bound, *camera) &&
                 (!planes || mCutPlanes->cutsNothing(bound, uint32_t(geometry->getExcludedCutPlaneFlags()))))
-                if (const auto* state = ox::oxStaticCast<const RendererMetaData>(
-                        geometry->findMetadata(RendererMetaData::MetadataTypeId)))
-                    side = hiddenSide(kydClosedSurfaces::NotedSide(*geometry, *state), geometry->getWorldMatrix());
+                side = hiddenSide(kydClosedSurfaces::NotedSide(*geometry, *state), geometry->getWorldMatrix());
             if (side != culled) {
                 if (side == 0)
                     glDisable(GL_CULL_FACE);
@@ -227,8 +255,17 @@ void BatchRenderContext::draw(ox::oxOpenGLPassRenderingContext* context, DrawCal
             }
             mClosedCulled += side != 0 ? 1 : 0;
         }
-        gl->enableIBuffer(geometry->getIndexBuffer());
-        gl->drawGeometry(geometry, 1);
+        if (packed) {
+            const ox::oxIndexBuffer* indices = geometry->getIndexBuffer();
+            const bool wide = indices->GetIndexType() == ox::oxIndexBuffer::IBT_32;
+            gl->drawGlElementsBaseVertex(GL_TRIANGLES, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                         indices->GetIndexQuantity(), place.firstIndexByte, place.baseVertex,
+                                         layout.HasColor(0));
+            ++mPackedDraws;
+        } else {
+            gl->enableIBuffer(geometry->getIndexBuffer());
+            gl->drawGeometry(geometry, 1);
+        }
     }
     if (culled != 0) {
         glDisable(GL_CULL_FACE);

@@ -10,7 +10,7 @@
 namespace kyd {
 
 class CutPlaneUniformSet;
-class kydClosedSurfaces;
+class kydPackedMeshes;
 class oxDMIApplication;
 struct MaterialUniformLocations;
 
@@ -37,13 +37,18 @@ public:
     CutPlaneUniformSet* mCutPlanes = nullptr;
     // Non-null exactly when the batch draws through the material table; not owned.
     const MaterialUniformLocations* mLocations = nullptr;
-    // Given to an opaque batch of the material table: while the back faces
-    // are shown, those of closed meshes that cannot show are left out all
-    // the same (see kydClosedSurfaces). Not owned.
-    kydClosedSurfaces* mClosedSurfaces = nullptr;
+    // Set on an opaque batch of the material table: while the back faces are
+    // shown, those of closed meshes that cannot show are left out all the
+    // same (see kydClosedSurfaces).
+    bool mCullsClosedSurfaces = false;
+    // Given to an opaque batch of the material table: the items packed there
+    // are drawn from the shared buffers. Not owned.
+    const kydPackedMeshes* mPackedMeshes = nullptr;
 
-    // Of the last draw: the items drawn with their hidden side left out.
+    // Of the last draw: the items drawn with their hidden side left out, and
+    // those drawn from the shared buffers.
     std::size_t getClosedCulledCount() const { return mClosedCulled; }
+    std::size_t getPackedDrawCount() const { return mPackedDraws; }
 
     bool isGhost() const { return mGhost; }
     oxDMIApplication* getApplication() const { return mApplication; }
@@ -52,6 +57,7 @@ private:
     oxDMIApplication* mApplication;
     bool mGhost;
     std::size_t mClosedCulled = 0;
+    std::size_t mPackedDraws = 0;
 };
 
 } // namespace kyd

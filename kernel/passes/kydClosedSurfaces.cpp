@@ -232,27 +232,12 @@ kydClosedSurfaces::Side kydClosedSurfaces::ClassifyGeometry(const ox::oxGeometry
     return Classify(vertexData.data() + offset / 4, vertexCount, stride / 4, indexData.data(), count, wide);
 }
 
-void kydClosedSurfaces::beginFrame()
-{
-    // Frames that follow each other closely are a move: a dear frame then
-    // hides a larger share of reading.
-    using Duration = std::chrono::steady_clock::duration;
-    const auto now = std::chrono::steady_clock::now();
-    const Duration sinceLast = now - mLastFrameStart;
-    mLastFrameStart = now;
-    const Duration least = mLeastBudget;
-    const Duration most = std::max<Duration>(std::chrono::milliseconds(40), least);
-    mBudget = sinceLast < std::chrono::seconds(1) ? std::clamp<Duration>(sinceLast / 8, least, most) : least;
-    mSpent = {};
-}
-
 namespace {
 
 bool notedFor(const RendererMetaData::ClosedSurfaceNote& note, const ox::oxVertexBuffer& vertices,
               const ox::oxIndexBuffer& indices)
 {
-    return note.indexId == indices.GetID() && note.vertexId == vertices.GetID() &&
-           note.indexCount == indices.GetIndexQuantity() && note.vertexCount == vertices.GetVertexQuantity();
+    return kydFrameBudget::Identifies(note.mesh, vertices, indices);
 }
 
 } // namespace
@@ -265,7 +250,8 @@ kydClosedSurfaces::Side kydClosedSurfaces::NotedSide(const ox::oxGeometry& geome
     return vertices && indices && notedFor(note, *vertices, *indices) ? Side(note.side) : Side::Open;
 }
 
-kydClosedSurfaces::Side kydClosedSurfaces::sideOf(const ox::oxGeometry& geometry, const RendererMetaData& state)
+kydClosedSurfaces::Side kydClosedSurfaces::SideOf(const ox::oxGeometry& geometry, const RendererMetaData& state,
+                                                  kydFrameBudget& budget)
 {
     const ox::oxVertexBuffer* vertices = geometry.getVertexBuffer();
     const ox::oxIndexBuffer* indices = geometry.getIndexBuffer();
@@ -274,15 +260,12 @@ kydClosedSurfaces::Side kydClosedSurfaces::sideOf(const ox::oxGeometry& geometry
     RendererMetaData::ClosedSurfaceNote& note = state.editClosedSurfaceNote();
     if (notedFor(note, *vertices, *indices))
         return Side(note.side);
-    if (mSpent >= mBudget)
+    if (!budget.left())
         return Side::Open;
     const auto start = std::chrono::steady_clock::now();
-    note.indexId = indices->GetID();
-    note.vertexId = vertices->GetID();
-    note.indexCount = indices->GetIndexQuantity();
-    note.vertexCount = vertices->GetVertexQuantity();
+    note.mesh = kydFrameBudget::Identity(*vertices, *indices);
     note.side = uint8_t(ClassifyGeometry(geometry));
-    mSpent += std::chrono::steady_clock::now() - start;
+    budget.spend(std::chrono::steady_clock::now() - start);
     return Side(note.side);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kernel/kydKernelApi.h"
+#include "kernel/passes/kydFrameBudget.h"
 
-#include <chrono>
 #include <cstdint>
 
 namespace ox {
@@ -23,10 +23,8 @@ class RendererMetaData;
 // marked.
 //
 // A geometry is read once and its side noted on its render state until its
-// buffers or counts change. Reading takes a share of each frame at most (an eighth of the
-// time from the frame before, between the least reading time and 40 ms),
-// so a large model is marked over its first frames. GUI thread, like the
-// passes.
+// buffers or counts change, within the frame's budget: a large model is
+// marked over its first frames. GUI thread, like the passes.
 class KYD_KERNEL_API kydClosedSurfaces {
 public:
     enum class Side : uint8_t {
@@ -51,20 +49,10 @@ public:
     // frame's reading time is not spent (Open until a later frame reads
     // it). Called before the frame draws: reading a buffer back waits for
     // the draws queued with it.
-    Side sideOf(const ox::oxGeometry& geometry, const RendererMetaData& state);
+    static Side SideOf(const ox::oxGeometry& geometry, const RendererMetaData& state, kydFrameBudget& budget);
     // The side noted for the geometry's buffers as they are now, Open when
     // none is.
     static Side NotedSide(const ox::oxGeometry& geometry, const RendererMetaData& state);
-    // Starts a frame's reading time.
-    void beginFrame();
-    // The least reading time of a frame (3 ms unless set).
-    void setReadBudget(std::chrono::microseconds budget) { mLeastBudget = budget; }
-
-private:
-    std::chrono::microseconds mLeastBudget{3000};
-    std::chrono::steady_clock::duration mBudget = mLeastBudget;
-    std::chrono::steady_clock::duration mSpent{};
-    std::chrono::steady_clock::time_point mLastFrameStart{};
 };
 
 } // namespace kyd

@@ -4,6 +4,7 @@
 #include "kernel/materials/MaterialId.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/passes/BatchRenderContext.h"
+#include "kernel/passes/kydClosedSurfaces.h"
 #include "kernel/passes/kydPipelineNames.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
@@ -145,7 +146,7 @@ void oxGLBuildBatchesPass::collectCutPlanes()
 
 void oxGLBuildBatchesPass::run()
 {
-    mClosedSurfaces.beginFrame();
+    mMeshBudget.beginFrame();
     mNonRenderable = 0;
     mCutAway = 0;
     collectCutPlanes();
@@ -203,10 +204,12 @@ void oxGLBuildBatchesPass::run()
                 mLists[1].items.push_back({mSplitByCut ? (whole ? kUncutKey : kCutKey) : key, materialId, item});
             } else {
                 mLists[0].items.push_back({key, md->isSelected() ? 0 : materialId, item});
-                // Read here, before the frame's draws: reading a mesh back
-                // from the GPU would wait for them.
+                // Read and copied here, before the frame's draws: reading or
+                // copying a mesh on the GPU would wait for them.
                 if (mTableMode && mClosedSurfaceCulling)
-                    (void)mClosedSurfaces.sideOf(*geometry, *md);
+                    (void)kydClosedSurfaces::SideOf(*geometry, *md, mMeshBudget);
+                if (mTableMode && mMeshPacking)
+                    (void)mPackedMeshes.pack(*geometry, *md, mMeshBudget);
             }
             if (md->isSelected() && !mLists[0].items.empty() && mLists[0].items.back().item == item)
                 mHighlight.items.push_back(mLists[0].items.back());
@@ -263,8 +266,8 @@ void oxGLBuildBatchesPass::buildList(List& list, int index, ox::oxShaderMgr* sha
             batch->mShader =
                 shaders ? shaders->getItemBasedShader(name, record.item, variant.suffix, variant.defines) : nullptr;
             batch->mLocations = mTableMode ? locationsFor(batch->mShader) : nullptr;
-            batch->mClosedSurfaces =
-                mTableMode && index == 0 && mClosedSurfaceCulling ? &mClosedSurfaces : nullptr;
+            batch->mCullsClosedSurfaces = mTableMode && index == 0 && mClosedSurfaceCulling;
+            batch->mPackedMeshes = mTableMode && index == 0 && mMeshPacking ? &mPackedMeshes : nullptr;
         }
         batch->mObjects.push_back(record.item);
         batch->mMaterialIds.push_back(record.materialId);

@@ -3,7 +3,8 @@
 #include "kernel/kydKernelApi.h"
 #include "kernel/passes/CutPlaneUniformSet.h"
 #include "kernel/passes/MaterialUniformLocations.h"
-#include "kernel/passes/kydClosedSurfaces.h"
+#include "kernel/passes/kydFrameBudget.h"
+#include "kernel/passes/kydPackedMeshes.h"
 #include "kernel/passes/kydVisibilityRenderableInterface.h"
 
 #include "rendering/batching/oxBatchContexts.h"
@@ -97,7 +98,12 @@ public:
     // while back faces are shown (on by default); off, every face is drawn.
     void setClosedSurfaceCulling(bool on) { mClosedSurfaceCulling = on; }
     bool isClosedSurfaceCulling() const { return mClosedSurfaceCulling; }
-    kydClosedSurfaces& closedSurfaces() { return mClosedSurfaces; }
+    // Whether the opaque batches draw small meshes from shared buffers (on
+    // by default); off, each from its own.
+    void setMeshPacking(bool on) { mMeshPacking = on; }
+    bool isMeshPacking() const { return mMeshPacking; }
+    kydPackedMeshes& packedMeshes() { return mPackedMeshes; }
+    kydFrameBudget& meshBudget() { return mMeshBudget; }
 
 private:
     struct List {
@@ -144,8 +150,11 @@ private:
     std::vector<std::pair<float, std::size_t>> mDistances;
     std::vector<BatchItem> mSortedItems;
     std::vector<ox::oxRenderableSpatial*>* mVisibleSet = nullptr;
-    kydClosedSurfaces mClosedSurfaces;
+    // Reading and packing meshes share a frame's budget.
+    kydFrameBudget mMeshBudget;
+    kydPackedMeshes mPackedMeshes;
     bool mClosedSurfaceCulling = true;
+    bool mMeshPacking = true;
 };
 
 } // namespace kyd

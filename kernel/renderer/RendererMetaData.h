@@ -43,16 +43,31 @@ public:
         mInstanceId = id;
     }
 
-    // What the G-buffer fill found of the node's mesh, for the buffers and
-    // counts it read (see kydClosedSurfaces); not copied, compared or saved.
-    struct ClosedSurfaceNote {
+    // The buffers and counts of the node's mesh a note below was taken for.
+    struct MeshIdentity {
         uint64_t indexId = 0;
         uint64_t vertexId = 0;
         int32_t indexCount = -1;
         int32_t vertexCount = -1;
+    };
+    // What the G-buffer fill found of the node's mesh (see
+    // kydClosedSurfaces) and where it copied it (see kydPackedMeshes); not
+    // copied, compared or saved.
+    struct ClosedSurfaceNote {
+        MeshIdentity mesh;
         uint8_t side = 0;
     };
+    struct PackedMeshNote {
+        MeshIdentity mesh;
+        uint32_t generation = 0;
+        uint32_t pool = 0;
+        int32_t baseVertex = 0;
+        uint32_t firstIndex = 0;
+        uint32_t vertexBytes = 0;
+        uint32_t indexBytes = 0;
+    };
     ClosedSurfaceNote& editClosedSurfaceNote() const { return mClosedSurfaceNote; }
+    PackedMeshNote& editPackedMeshNote() const { return mPackedMeshNote; }
 
     void Load(ox::oxBaseStream& stream, ox::oxLink* link) override;
     void Link(ox::oxBaseStream& stream, ox::oxLink* link) override;
@@ -82,6 +97,7 @@ private:
     uint8_t mFlags = 0;
     oxDMInstanceId mInstanceId;
     mutable ClosedSurfaceNote mClosedSurfaceNote;
+    mutable PackedMeshNote mPackedMeshNote;
 };
 
 } // namespace kyd

@@ -328,6 +328,18 @@ void oxGLRenderer::drawGlElements(uint32_t primitive, uint32_t indexType, int32_
         glDrawElementsInstanced(primitive, count, indexType, offset, GLsizei(instances));
 }
 
+void oxGLRenderer::drawGlElementsBaseVertex(uint32_t primitive, uint32_t indexType, int32_t count,
+                                            std::size_t byteOffset, int32_t baseVertex, bool vertexColours)
+{
+    const bool vertexColor = mVertexColorDiffuse && vertexColours;
+    if (vertexColor)
+        enableVertexColor(true);
+    glDrawElementsBaseVertex(primitive, count, indexType, reinterpret_cast<const void*>(byteOffset), baseVertex);
+    if (vertexColor)
+        enableVertexColor(false);
+    addTriangles(primitive, count);
+}
+
 void oxGLRenderer::drawGeometry(oxPointer<oxVertexBuffer>& vertices, oxPointer<oxIndexBuffer>& indices,
                                 unsigned int primitive)
 {

@@ -101,6 +101,11 @@ public:
     void drawGeometry(uint32_t primitive, oxVertexBuffer* vertices, oxIndexBuffer* indices, uint32_t instances);
     void drawGlElements(uint32_t primitive, uint32_t indexType, int32_t count, std::size_t byteOffset,
                         uint32_t instances);
+    // One draw of `count` indices from `byteOffset` in the bound index
+    // buffer, each counted from `baseVertex`, as drawGeometry draws a
+    // geometry's own (its vertex colours, its triangles in the statistics).
+    void drawGlElementsBaseVertex(uint32_t primitive, uint32_t indexType, int32_t count, std::size_t byteOffset,
+                                  int32_t baseVertex, bool vertexColours);
     // Loads, binds, draws and unbinds one pair.
     void drawGeometry(oxPointer<oxVertexBuffer>& vertices, oxPointer<oxIndexBuffer>& indices,
                       unsigned int primitive) override;

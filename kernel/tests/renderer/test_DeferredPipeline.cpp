@@ -1378,6 +1378,63 @@ void editTriangles(ox::oxGeometry& geometry, Keep keep, bool reverse)
 
 } // namespace
 
+// Small meshes are drawn from buffers they share, one binding for a run of
+// them, and the picture is the one each draws from its own, pixel for
+// pixel: two vertex layouts (two shared buffers, grown past their first
+// room), and a mesh whose vertices are replaced after it was copied, which
+// is copied again.
+TEST_F(GLDeferredPipeline, MeshesDrawnFromSharedBuffersGiveThePictureOfTheirOwn)
+{
+    const Wm4::ColorRGB blue(0.1f, 0.1f, 0.9f);
+    cube(Vec3(-2.5f, 1.2f, 0.0f), 0.8f, kRed);
+    ox::oxGeometry* replaced = cube(Vec3(0.0f, 1.2f, 0.0f), 0.8f, kGreen);
+    cube(Vec3(2.5f, 1.2f, 0.0f), 0.8f, kRed);
+    ox::oxGeometry* painted = cube(Vec3(0.0f, -1.4f, 0.0f), 0.8f, kRed);
+    painted->setVertexBuffer(withCoordinatesAndColour(*painted->getVertexBuffer(), &blue));
+    painted->setVertexColorBlend(1.0f);
+    renderer().getScene()->UpdateGS(true);
+    ASSERT_NE(batchBuilder(), nullptr);
+    batchBuilder()->meshBudget().setLeast(std::chrono::seconds(10));
+    batchBuilder()->packedMeshes().setFirstCapacity(1024);
+
+    const auto packedDraws = [&] {
+        std::size_t count = 0;
+        const ox::oxBatchContexts& opaque = batchBuilder()->getBatches(0);
+        for (uint64_t b = 0; b < opaque.mUsed; ++b)
+            count += static_cast<const BatchRenderContext*>(opaque.mBatches[b])->getPackedDrawCount();
+        return count;
+    };
+    const auto both = [&] {
+        batchBuilder()->setMeshPacking(true);
+        frame();
+        ASSERT_TRUE(batchBuilder()->isTableMode());
+        const std::vector<uint8_t> shared = picture();
+        EXPECT_EQ(packedDraws(), 4u);
+        batchBuilder()->setMeshPacking(false);
+        frame();
+        EXPECT_EQ(packedDraws(), 0u);
+        const std::vector<uint8_t> own = picture();
+        ASSERT_FALSE(own.empty());
+        EXPECT_TRUE(shared == own) << "the shared buffers changed the picture";
+    };
+    {
+        SCOPED_TRACE("copied once");
+        both();
+        EXPECT_EQ(batchBuilder()->packedMeshes().getPoolCount(), 2u);
+    }
+    const std::size_t used = batchBuilder()->packedMeshes().getUsedBytes();
+    EXPECT_GT(used, std::size_t(2048)) << "grown past the first room";
+    replaced->setVertexBuffer(withCoordinatesAndColour(*replaced->getVertexBuffer(), &blue));
+    replaced->setVertexColorBlend(1.0f);
+    makeResident(replaced);
+    renderer().getScene()->UpdateGS(true);
+    {
+        SCOPED_TRACE("one mesh's vertices replaced");
+        both();
+    }
+    EXPECT_GT(batchBuilder()->packedMeshes().getUsedBytes(), used) << "the new vertices copied";
+}
+
 // While the back faces are shown, the closed meshes are drawn without their
 // side turned away from the eye, and the picture is the one with every face
 // drawn, pixel for pixel: a box, the same box mirrored by its placement and
@@ -1408,6 +1465,9 @@ TEST_F(GLDeferredPipeline, ClosedMeshesLeaveOutTheirHiddenSideAndThePictureStays
         whole->setExcludedCutPlaneFlags(plane->getCutPlaneId());
     renderer().getScene()->UpdateGS(true);
     (void)cutOpen;
+    // Every mesh read in the first frame.
+    ASSERT_NE(batchBuilder(), nullptr);
+    batchBuilder()->meshBudget().setLeast(std::chrono::seconds(10));
 
     const auto culledItems = [&] {
         std::size_t count = 0;

@@ -9,9 +9,11 @@ uniform sampler2D MaterialTable;
 uniform vec2 MaterialMapSize;
 uniform int PixelPerMaterial;
 uniform int MaterialPerRow;
-uniform int materialId;
+flat varying int vMaterialId;
 uniform float Pulse;
-uniform int ExcludedCutPlaneFlags;
+#ifdef CUT_PLANES
+flat varying int vExcludedCutPlaneFlags;
+#endif
 uniform int DiffuseMapUsed;
 uniform sampler2D DiffuseMap;
 uniform float DiffAmount;
@@ -28,21 +30,21 @@ varying vec3 vWorldPosition;
 
 void main()
 {
-    PERFORM_CUT_PLANE_TEST(ExcludedCutPlaneFlags, vWorldPosition)
+    PERFORM_CUT_PLANE_TEST(vExcludedCutPlaneFlags, vWorldPosition)
     vec3 colour;
     float selfIllumination;
     vec3 specular;
     float shininess;
     // Slot 0 of the table is never written: ids up to 0 are the selection
     // highlight, which pulses.
-    if (materialId <= 0) {
+    if (vMaterialId <= 0) {
         colour = vec3(1.0, 0.7, 0.0) * (0.5 + 0.5 * Pulse);
         selfIllumination = clamp(3.0 * 0.5 * Pulse * 0.33, 0.0, 0.99);
         specular = vec3(0.0);
         shininess = 0.0;
     } else {
-        int row = materialId / MaterialPerRow;
-        int column = materialId - row * MaterialPerRow;
+        int row = vMaterialId / MaterialPerRow;
+        int column = vMaterialId - row * MaterialPerRow;
         vec2 texel = vec2(1.0 / MaterialMapSize.x, 1.0 / MaterialMapSize.y);
         vec2 first = vec2((float(column * PixelPerMaterial) + 0.5) * texel.x, (float(row) + 0.5) * texel.y);
         vec4 shading = texture2D(MaterialTable, first);

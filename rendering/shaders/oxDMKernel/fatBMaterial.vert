@@ -1,6 +1,10 @@
 #version 120
+#extension GL_EXT_gpu_shader4 : enable
 // G-buffer fill through the GPU material table: one program draws every
-// geometry of a batch, each reading its shading by "materialId".
+// geometry of a batch, each reading its shading by "materialId". What
+// changes from draw to draw is read here and handed on flat: with llvmpipe,
+// a fragment program's uniform changed at each draw is copied into every
+// tile the draw touches.
 attribute vec3 vertexPosition;
 attribute vec3 vertexNormal;
 attribute vec4 vertexTCoord0;
@@ -10,6 +14,12 @@ uniform mat4 WorldMatrix;
 uniform mat4 CameraViewProj;
 uniform mat3 CameraView;
 uniform int ModelIsUniformScale;
+uniform int materialId;
+flat varying int vMaterialId;
+#ifdef CUT_PLANES
+uniform int ExcludedCutPlaneFlags;
+flat varying int vExcludedCutPlaneFlags;
+#endif
 
 varying vec3 vViewNormal;
 // The view's rotation of the world position: enough for the face normal.
@@ -39,7 +49,9 @@ void main()
     gl_Position = CameraViewProj * world;
 #ifdef CUT_PLANES
     vWorldPosition = world.xyz;
+    vExcludedCutPlaneFlags = ExcludedCutPlaneFlags;
 #endif
+    vMaterialId = materialId;
     mat3 linear = mat3(WorldMatrix);
     // Under a non-uniform scale a normal follows the inverse transpose:
     // the inverse applied to the normal as a row vector.

@@ -1,0 +1,214 @@
+#include "kernel/passes/kydPackedMeshes.h"
+
+#include "kernel/renderer/RendererMetaData.h"
+
+#include "rendering/device/oxGLResourceIdentifier.h"
+
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxGeometry.h"
+
+#include <GL/glew.h>
+
+namespace kyd {
+
+namespace {
+
+// A shared buffer grows no further: past it, meshes keep their own.
+constexpr std::size_t kMostBufferBytes = std::size_t(256) << 20;
+// Abandoned room is taken back once it is half the room in use and this
+// much at least.
+constexpr std::size_t kLeastAbandonedBytes = std::size_t(8) << 20;
+
+bool canCopyOnTheGPU()
+{
+    return glCreateBuffers && glNamedBufferData && glCopyNamedBufferSubData && glGetNamedBufferParameteriv &&
+           glDeleteBuffers;
+}
+
+std::size_t bufferSize(uint32_t name)
+{
+    GLint64 size = 0;
+    if (glGetNamedBufferParameteri64v)
+        glGetNamedBufferParameteri64v(name, GL_BUFFER_SIZE, &size);
+    else {
+        GLint small = 0;
+        glGetNamedBufferParameteriv(name, GL_BUFFER_SIZE, &small);
+        size = small;
+    }
+    return size > 0 ? std::size_t(size) : 0;
+}
+
+} // namespace
+
+kydPackedMeshes::~kydPackedMeshes()
+{
+    // Made only with a context, and the pipeline goes before the renderer.
+    if (!glDeleteBuffers)
+        return;
+    for (Pool& pool : mPools)
+        for (Buffer* buffer : {&pool.vertices, &pool.indices})
+            if (buffer->name)
+                glDeleteBuffers(1, &buffer->name);
+}
+
+std::array<int32_t, 9> kydPackedMeshes::LayoutKey(const ox::oxAttributes& layout)
+{
+    return {layout.GetChannelQuantityByte(), layout.GetPositionChannels(), layout.GetPositionOffsetByte(),
+            layout.GetNormalChannels(),      layout.GetNormalOffsetByte(),   layout.GetTCoordChannels(0),
+            layout.GetTCoordOffsetByte(0),   layout.GetColorChannels(0),     layout.GetColorOffsetByte(0)};
+}
+
+std::size_t kydPackedMeshes::getUsedBytes() const
+{
+    std::size_t used = 0;
+    for (const Pool& pool : mPools)
+        used += pool.vertices.used + pool.indices.used;
+    return used >= mAbandonedBytes ? used - mAbandonedBytes : 0;
+}
+
+bool kydPackedMeshes::reserve(Buffer& buffer, std::size_t bytes, std::size_t alignment)
+{
+    buffer.used = (buffer.used + alignment - 1) / alignment * alignment;
+    if (buffer.name && buffer.used + bytes <= buffer.capacity)
+        return true;
+    std::size_t capacity = std::max(buffer.capacity * 2, mFirstCapacity);
+    capacity = std::max(capacity, buffer.used + bytes);
+    if (capacity > kMostBufferBytes)
+        return false;
+    GLuint name = 0;
+    glCreateBuffers(1, &name);
+    if (!name)
+        return false;
+    glNamedBufferData(name, GLsizeiptr(capacity), nullptr, GL_STATIC_DRAW);
+    if (bufferSize(name) < capacity) {
+        glDeleteBuffers(1, &name);
+        return false;
+    }
+    if (buffer.name) {
+        if (buffer.used)
+            glCopyNamedBufferSubData(buffer.name, name, 0, 0, GLsizeiptr(buffer.used));
+        glDeleteBuffers(1, &buffer.name);
+    }
+    buffer.name = name;
+    buffer.capacity = capacity;
+    return true;
+}
+
+void kydPackedMeshes::forget(const RendererMetaData& state)
+{
+    RendererMetaData::PackedMeshNote& note = state.editPackedMeshNote();
+    if (note.generation != mGeneration)
+        return;
+    mAbandonedBytes += note.vertexBytes + note.indexBytes;
+    note.generation = 0;
+    std::size_t used = 0;
+    for (const Pool& pool : mPools)
+        used += pool.vertices.used + pool.indices.used;
+    if (mAbandonedBytes >= kLeastAbandonedBytes && 2 * mAbandonedBytes > used)
+        reset();
+}
+
+void kydPackedMeshes::reset()
+{
+    // Every note falls with the generation; the buffers stay for the next.
+    ++mGeneration;
+    if (mGeneration == 0)
+        mGeneration = 1;
+    mAbandonedBytes = 0;
+    for (Pool& pool : mPools) {
+        pool.vertices.used = 0;
+        pool.indices.used = 0;
+    }
+}
+
+bool kydPackedMeshes::pack(const ox::oxGeometry& geometry, const RendererMetaData& state, kydFrameBudget& budget)
+{
+    const ox::oxVertexBuffer* vertices = geometry.getVertexBuffer();
+    const ox::oxIndexBuffer* indices = geometry.getIndexBuffer();
+    if (!vertices || !indices)
+        return false;
+    RendererMetaData::PackedMeshNote& note = state.editPackedMeshNote();
+    if (note.generation == mGeneration) {
+        if (kydFrameBudget::Identifies(note.mesh, *vertices, *indices))
+            return true;
+        forget(state);
+    }
+    if (!budget.left() || geometry.getGeometryType() != ox::oxBaseGeometry::GT_MESH || !canCopyOnTheGPU())
+        return false;
+    const ox::oxAttributes& layout = vertices->GetAttributes();
+    const int stride = layout.GetChannelQuantityByte();
+    const int vertexCount = vertices->GetVertexQuantity();
+    const int count = indices->GetIndexQuantity();
+    const uint32_t vertexName = ox::oxGLResourceIdentifier::NameOf(vertices->getIdentifier());
+    const uint32_t indexName = ox::oxGLResourceIdentifier::NameOf(indices->getIdentifier());
+    if (stride <= 0 || layout.GetPositionChannels() <= 0 || vertexCount <= 0 || vertexCount > kMostVertices ||
+        count <= 0 || !vertexName || !indexName)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t entry = indices->GetIndexType() == ox::oxIndexBuffer::IBT_32 ? 4 : 2;
+    const std::size_t vertexBytes = std::size_t(vertexCount) * std::size_t(stride);
+    const std::size_t indexBytes = std::size_t(count) * entry;
+    const std::size_t firstSourceIndex = std::size_t(indices->GetOffset()) * entry;
+    // Buffers the streaming has not filled as their counts say are left
+    // to draw from themselves.
+    if (bufferSize(vertexName) < vertexBytes || bufferSize(indexName) < firstSourceIndex + indexBytes) {
+        budget.spend(std::chrono::steady_clock::now() - start);
+        return false;
+    }
+    const std::array<int32_t, 9> key = LayoutKey(layout);
+    std::size_t p = 0;
+    while (p < mPools.size() && mPools[p].layout != key)
+        ++p;
+    if (p == mPools.size()) {
+        mPools.emplace_back();
+        mPools.back().layout = key;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Pool& pool = mPools[p];
+        if (reserve(pool.vertices, vertexBytes, std::size_t(stride)) && reserve(pool.indices, indexBytes, 4)) {
+            glCopyNamedBufferSubData(vertexName, pool.vertices.name, 0, GLintptr(pool.vertices.used),
+                                     GLsizeiptr(vertexBytes));
+            glCopyNamedBufferSubData(indexName, pool.indices.name, GLintptr(firstSourceIndex),
+                                     GLintptr(pool.indices.used), GLsizeiptr(indexBytes));
+            note.mesh = kydFrameBudget::Identity(*vertices, *indices);
+            note.generation = mGeneration;
+            note.pool = uint32_t(p);
+            note.baseVertex = int32_t(pool.vertices.used / std::size_t(stride));
+            note.firstIndex = uint32_t(pool.indices.used);
+            note.vertexBytes = uint32_t(vertexBytes);
+            note.indexBytes = uint32_t(indexBytes);
+            pool.vertices.used += vertexBytes;
+            pool.indices.used += indexBytes;
+            budget.spend(std::chrono::steady_clock::now() - start);
+            return true;
+        }
+        // Full: the room of meshes gone since is taken back once, and the
+        // meshes still drawn are copied again over the next frames.
+        if (attempt == 0 && mPools[p].vertices.used + mPools[p].indices.used > 0)
+            reset();
+        else
+            break;
+    }
+    budget.spend(std::chrono::steady_clock::now() - start);
+    return false;
+}
+
+bool kydPackedMeshes::placeOf(const ox::oxGeometry& geometry, const RendererMetaData& state, Place& place) const
+{
+    const ox::oxVertexBuffer* vertices = geometry.getVertexBuffer();
+    const ox::oxIndexBuffer* indices = geometry.getIndexBuffer();
+    const RendererMetaData::PackedMeshNote& note = state.editPackedMeshNote();
+    if (!vertices || !indices || note.generation != mGeneration || note.pool >= mPools.size() ||
+        !kydFrameBudget::Identifies(note.mesh, *vertices, *indices))
+        return false;
+    const Pool& pool = mPools[note.pool];
+    place.vertexBuffer = pool.vertices.name;
+    place.indexBuffer = pool.indices.name;
+    place.pool = note.pool;
+    place.baseVertex = note.baseVertex;
+    place.firstIndexByte = note.firstIndex;
+    return true;
+}
+
+} // namespace kyd

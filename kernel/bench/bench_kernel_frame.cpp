@@ -73,6 +73,9 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kFrames = 200;
 constexpr int kWarmUp = 10;
+// Frames of the still start view at most, for the uploads of the model's
+// geometries to end.
+constexpr int kSettleLimit = 200;
 // Consecutive pairs of frames whose pictures are compared after the run.
 constexpr int kComparedPairs = 8;
 constexpr float kAspect = float(kWidth) / float(kHeight);
@@ -144,9 +147,13 @@ public:
         renderer().getScene()->UpdateGS(true);
     }
 
-    void frame(int)
+    void frame(int) { draw(true); }
+
+    // A frame, the camera turned first unless `turn` is false.
+    void draw(bool turn)
     {
-        moved = arcball->setDeltaInputs(orbitStep) && moved;
+        if (turn)
+            moved = arcball->setDeltaInputs(orbitStep) && moved;
         materials->updateController(engine->getOpenGLContext());
         if (!tableWritten && materials->getMaxGPUMaterial() > maxMaterialId) {
             for (ox::oxGeometry* geometry : tableGeometries)
@@ -162,15 +169,23 @@ public:
         glFinish();
     }
 
-    // A digest of the last frame's picture; 0 when it cannot be read.
-    std::size_t pictureDigest()
+    // A digest of the last frame's picture (0 when it cannot be read), and
+    // whether the picture is of one colour alone (nothing drawn on the
+    // background).
+    std::size_t pictureDigest(bool* plain = nullptr)
     {
         ox::oxImage* shot = nullptr;
         if (!engine->screenShot(shot) || !shot)
             return 0;
         const std::unique_ptr<ox::oxImage> owned(shot);
         const std::size_t bytes = std::size_t(owned->GetBound(0)) * std::size_t(owned->GetBound(1)) * 4;
-        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(owned->GetData()), bytes));
+        const std::string_view pixels(reinterpret_cast<const char*>(owned->GetData()), bytes);
+        if (plain) {
+            *plain = true;
+            for (std::size_t i = 4; i + 4 <= bytes && *plain; i += 4)
+                *plain = pixels.compare(i, 3, pixels.substr(0, 3)) == 0;
+        }
+        return std::hash<std::string_view>()(pixels);
     }
 
     // How many of `pairs` consecutive frames differ from the frame before;
@@ -190,11 +205,42 @@ public:
         return differing;
     }
 
-    // The timed orbit, the still-view check and the F3D anchor drawing the
-    // glTF at `glb` (empty: none), as counters of `state`; false when the
-    // benchmark failed.
-    bool run(benchmark::State& state, const std::string& glb)
+    // Frames of the start view until three in a row show the same picture
+    // with something on the background: the renderer spreads the uploads of
+    // a model of many geometries over its first frames, and an orbit timed
+    // before they end would draw less than the model. The frames drawn; -1
+    // when the picture still changed after `limit` frames or cannot be read.
+    int settle(int limit)
     {
+        std::size_t previous = 0;
+        int same = 0;
+        for (int k = 1; k <= limit; ++k) {
+            draw(false);
+            bool plain = true;
+            const std::size_t current = pictureDigest(&plain);
+            if (current == 0)
+                return -1;
+            same = current == previous && !plain ? same + 1 : 0;
+            if (same == 2)
+                return k;
+            previous = current;
+        }
+        return -1;
+    }
+
+    // The timed orbit (after the uploads have ended when `settleFirst`), the
+    // still-view check and the F3D anchor drawing the glTF at `glb` (empty:
+    // none), as counters of `state`; false when the benchmark failed.
+    bool run(benchmark::State& state, const std::string& glb, bool settleFirst)
+    {
+        if (settleFirst) {
+            const int settled = settle(kSettleLimit);
+            state.counters["settle_frames"] = settled;
+            if (settled < 0) {
+                state.SkipWithError("the start view's picture did not settle: the uploads did not end");
+                return false;
+            }
+        }
         double median = 0.0;
         for (auto _ : state) {
             median = ox::bench::medianFrameMilliseconds([this](int frame) { this->frame(frame); }, kWarmUp, kFrames);
@@ -314,7 +360,7 @@ void BM_KernelDeferredFrame(benchmark::State& state)
             lights != int(model.grid.lights.size()))
             state.SkipWithError("the glTF scene does not hold the benchmark's scene");
         else
-            (void)w.run(state, glb);
+            (void)w.run(state, glb, false);
         model.planes.removeCutPlane(cut->getCutPlaneId(), w.renderer().getScene());
         (void)w.renderer().getCutPlaneRoot()->removeChild(cut);
     } else {
@@ -393,7 +439,7 @@ void BM_KernelDeferredSpheres(benchmark::State& state)
     if (!written || nodes != int(model.geometries.size()) + 1 || meshes != int(model.geometries.size()) || lights != 0)
         state.SkipWithError("the glTF scene does not hold the benchmark's scene");
     else
-        (void)w.run(state, glb);
+        (void)w.run(state, glb, true);
     std::error_code ignored;
     std::filesystem::remove(glb, ignored);
 }

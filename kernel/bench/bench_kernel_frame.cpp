@@ -11,9 +11,10 @@
 //    with its own vertex and index buffer laid out as the OBJ reader lays
 //    out a group (positions and normals computed from the faces, 32-bit
 //    indices, 240 triangles), two shared colours, no lights of its own; back
-//    faces drawn, as the viewer starts ("CullState" off). A model of many
-//    distinct meshes costs llvmpipe what their triangles cost on the thread
-//    that issues the draws, which a shared mesh drawn by instances hides.
+//    faces drawn, as the viewer starts ("CullState" off). The boxes are
+//    120,000 triangles, the spheres 2.4 million, and llvmpipe shades, clips
+//    and bins every triangle on the thread that issues the draws: the
+//    spheres' frame is what a model of many real parts costs.
 // The camera turns as a drag turns it: the arcball mode moves the camera
 // node, whose frame the camera takes at each update (a frame set on the
 // camera alone would be overwritten by the node's, and every frame would
@@ -26,9 +27,12 @@
 // "ms/frame", "f3d_ms/frame", "vs_f3d" = F3D's time / ours (at least 1: at
 // least F3D's frame rate), "moved_frames" (of the compared consecutive
 // pairs, those whose pictures differ); for the boxes "ghosts" and "selected"
-// (counted in the scene the frame draws), for the spheres "triangles" and
-// "meshes". Run under xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS
-// is 4 unless the environment sets it.
+// (counted in the scene the frame draws), for the spheres "triangles",
+// "meshes" and "settle_frames" (the renderer spreads the uploads of 10,000
+// geometries over its first frames: the orbit starts once that many frames
+// of the still start view have ended them). Run under
+// xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless the
+// environment sets it.
 #include "kernel/bench/kydBenchRendererWorld.h"
 #include "kernel/testsupport/kydTestScenes.h"
 

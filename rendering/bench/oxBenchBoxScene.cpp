@@ -106,6 +106,47 @@ void lookRotation(const Wm4::Vector3<float>& direction, const Wm4::Vector3<float
     }
 }
 
+// The perspective camera of a scene, its 50-degree field kept.
+std::string cameraJson(const oxCamera& camera, float aspect)
+{
+    std::ostringstream json;
+    json.imbue(std::locale::classic());
+    json << "\"cameras\":[{\"type\":\"perspective\",\"perspective\":{\"yfov\":" << number(50.0 * kPi / 180.0)
+         << ",\"aspectRatio\":" << number(aspect) << ",\"znear\":" << number(camera.GetDMin())
+         << ",\"zfar\":" << number(camera.GetDMax()) << "}}]";
+    return json.str();
+}
+
+// The node that places camera 0 as `camera`.
+std::string cameraNodeJson(const oxCamera& camera)
+{
+    float q[4];
+    lookRotation(camera.GetDVector(), camera.GetUVector(), q);
+    const Wm4::Vector3<float>& eye = camera.GetLocation();
+    return "{\"camera\":0,\"translation\":[" + number(eye.X()) + "," + number(eye.Y()) + "," + number(eye.Z()) +
+           "],\"rotation\":[" + number(q[0]) + "," + number(q[1]) + "," + number(q[2]) + "," + number(q[3]) + "]}";
+}
+
+// The binary container: the JSON chunk padded with blanks, the binary chunk
+// (already padded to 4 bytes).
+bool writeGlb(const std::string& path, std::string text, const std::string& bin)
+{
+    while (text.size() % 4 != 0)
+        text.push_back(' ');
+    std::ofstream out(path, std::ios::binary);
+    auto word = [&out](uint32_t value) { out.write(reinterpret_cast<const char*>(&value), 4); };
+    word(0x46546C67u); // "glTF"
+    word(2);
+    word(uint32_t(12 + 8 + text.size() + 8 + bin.size()));
+    word(uint32_t(text.size()));
+    word(0x4E4F534Au); // "JSON"
+    out.write(text.data(), std::streamsize(text.size()));
+    word(uint32_t(bin.size()));
+    word(0x004E4942u); // "BIN\0"
+    out.write(bin.data(), std::streamsize(bin.size()));
+    return bool(out);
+}
+
 bool writeLog(const std::string& path, int width, int height, int moves)
 {
     std::ofstream out(path);
@@ -197,16 +238,21 @@ BoxGridScene makeBoxGridScene(const BoxGridSettings& settings)
 
 void orbitCamera(oxCamera& camera, const BoxGridScene& grid, int frame, int frames, float aspect)
 {
+    orbitCamera(camera, grid.centre, grid.radius, frame, frames, aspect);
+}
+
+void orbitCamera(oxCamera& camera, const Wm4::Vector3<float>& centre, float radius, int frame, int frames, float aspect)
+{
     const float angle = 2.0f * kPi * float(frame) / float(std::max(frames, 1));
-    const float distance = grid.radius * 1.6f;
+    const float distance = radius * 1.6f;
     const Wm4::Vector3<float> eye =
-        grid.centre + Wm4::Vector3<float>(std::sin(angle) * distance, grid.radius * 0.4f, std::cos(angle) * distance);
-    Wm4::Vector3<float> direction = grid.centre - eye;
+        centre + Wm4::Vector3<float>(std::sin(angle) * distance, radius * 0.4f, std::cos(angle) * distance);
+    Wm4::Vector3<float> direction = centre - eye;
     direction.Normalize();
     const Wm4::Vector3<float> right = direction.UnitCross(Wm4::Vector3<float>(0.0f, 1.0f, 0.0f));
     const Wm4::Vector3<float> up = right.Cross(direction);
     camera.SetFrame(eye, direction, up, right);
-    camera.SetFrustum(50.0f, aspect, 1.0f, distance + grid.radius * 2.0f);
+    camera.SetFrustum(50.0f, aspect, 1.0f, distance + radius * 2.0f);
     camera.updateMatrices();
 }
 
@@ -261,11 +307,7 @@ bool writeBoxGridGlb(const std::string& path, const BoxGridScene& grid, const ox
              << ",\"range\":" << number(light.getFarAttenuationEnd()) << "}";
     }
     json << "]}},";
-    float q[4];
-    lookRotation(camera.GetDVector(), camera.GetUVector(), q);
-    json << "\"cameras\":[{\"type\":\"perspective\",\"perspective\":{\"yfov\":" << number(50.0 * kPi / 180.0)
-         << ",\"aspectRatio\":" << number(aspect) << ",\"znear\":" << number(camera.GetDMin())
-         << ",\"zfar\":" << number(camera.GetDMax()) << "}}],\"nodes\":[";
+    json << cameraJson(camera, aspect) << ",\"nodes\":[";
     std::ostringstream roots;
     std::size_t node = 0;
     for (const oxGeometry* box : grid.boxes) {
@@ -282,28 +324,132 @@ bool writeBoxGridGlb(const std::string& path, const BoxGridScene& grid, const ox
              << "],\"extensions\":{\"KHR_lights_punctual\":{\"light\":" << i << "}}}";
         roots << "," << node++;
     }
-    const Wm4::Vector3<float>& eye = camera.GetLocation();
-    json << ",{\"camera\":0,\"translation\":[" << number(eye.X()) << "," << number(eye.Y()) << "," << number(eye.Z())
-         << "],\"rotation\":[" << number(q[0]) << "," << number(q[1]) << "," << number(q[2]) << "," << number(q[3])
-         << "]}";
+    json << "," << cameraNodeJson(camera);
     roots << "," << node;
     json << "],\"scenes\":[{\"nodes\":[" << roots.str() << "]}]}";
-    std::string text = json.str();
-    while (text.size() % 4 != 0)
-        text.push_back(' ');
+    return writeGlb(path, json.str(), bin);
+}
 
-    std::ofstream out(path, std::ios::binary);
-    auto word = [&out](uint32_t value) { out.write(reinterpret_cast<const char*>(&value), 4); };
-    word(0x46546C67u); // "glTF"
-    word(2);
-    word(uint32_t(12 + 8 + text.size() + 8 + bin.size()));
-    word(uint32_t(text.size()));
-    word(0x4E4F534Au); // "JSON"
-    out.write(text.data(), std::streamsize(text.size()));
-    word(uint32_t(bin.size()));
-    word(0x004E4942u); // "BIN\0"
-    out.write(bin.data(), std::streamsize(bin.size()));
-    return bool(out);
+SphereGrid makeSphereGrid(const SphereGridSettings& settings)
+{
+    // The unit sphere: a pole, the rings between, the other pole.
+    std::vector<Wm4::Vector3<float>> unit{{0.0f, 0.0f, 1.0f}};
+    for (int stack = 1; stack < settings.stacks; ++stack) {
+        const double theta = M_PI * stack / settings.stacks;
+        for (int slice = 0; slice < settings.slices; ++slice) {
+            const double phi = 2.0 * M_PI * slice / settings.slices;
+            unit.emplace_back(float(std::sin(theta) * std::cos(phi)), float(std::sin(theta) * std::sin(phi)),
+                              float(std::cos(theta)));
+        }
+    }
+    unit.emplace_back(0.0f, 0.0f, -1.0f);
+    const int rings = settings.stacks - 1;
+    const uint32_t last = uint32_t(unit.size()) - 1;
+    std::vector<uint32_t> indices;
+    auto face = [&indices](int a, int b, int c) {
+        indices.insert(indices.end(), {uint32_t(a), uint32_t(b), uint32_t(c)});
+    };
+    for (int slice = 0; slice < settings.slices; ++slice)
+        face(0, 1 + slice, 1 + (slice + 1) % settings.slices);
+    for (int ring = 0; ring + 1 < rings; ++ring)
+        for (int slice = 0; slice < settings.slices; ++slice) {
+            const int next = (slice + 1) % settings.slices;
+            const int upper = 1 + ring * settings.slices, lower = upper + settings.slices;
+            face(upper + slice, lower + slice, lower + next);
+            face(upper + slice, lower + next, upper + next);
+        }
+    const int lowest = 1 + (rings - 1) * settings.slices;
+    for (int slice = 0; slice < settings.slices; ++slice)
+        face(lowest + slice, int(last), lowest + (slice + 1) % settings.slices);
+
+    SphereGrid grid;
+    grid.spheres.reserve(std::size_t(settings.columns) * std::size_t(settings.rows) * std::size_t(settings.layers));
+    for (int x = 0; x < settings.columns; ++x)
+        for (int y = 0; y < settings.rows; ++y)
+            for (int z = 0; z < settings.layers; ++z) {
+                SphereMesh& sphere = grid.spheres.emplace_back();
+                const Wm4::Vector3<float> centre = Wm4::Vector3<float>(float(x), float(y), float(z)) * settings.spacing;
+                sphere.positions.reserve(unit.size() * 3);
+                sphere.normals.reserve(unit.size() * 3);
+                for (const Wm4::Vector3<float>& u : unit) {
+                    const Wm4::Vector3<float> p = centre + u;
+                    sphere.positions.insert(sphere.positions.end(), {p.X(), p.Y(), p.Z()});
+                    sphere.normals.insert(sphere.normals.end(), {u.X(), u.Y(), u.Z()});
+                }
+                sphere.indices = indices;
+                sphere.colour = x < (settings.columns + 1) / 2 ? 0 : 1;
+                grid.triangles += indices.size() / 3;
+            }
+    const Wm4::Vector3<float> size(float(settings.columns - 1) * settings.spacing,
+                                   float(settings.rows - 1) * settings.spacing,
+                                   float(settings.layers - 1) * settings.spacing);
+    grid.centre = size * 0.5f;
+    grid.radius = size.Length() * 0.5f + 1.0f;
+    return grid;
+}
+
+bool writeSphereGridGlb(const std::string& path, const SphereGrid& grid, const oxCamera& camera, float aspect)
+{
+    std::string bin;
+    std::ostringstream views;
+    std::ostringstream accessors;
+    std::ostringstream meshes;
+    std::ostringstream nodes;
+    std::ostringstream roots;
+    views.imbue(std::locale::classic());
+    accessors.imbue(std::locale::classic());
+    for (std::size_t k = 0; k < grid.spheres.size(); ++k) {
+        const SphereMesh& sphere = grid.spheres[k];
+        const std::size_t vertices = sphere.positions.size() / 3;
+        float low[3] = {1e30f, 1e30f, 1e30f};
+        float high[3] = {-1e30f, -1e30f, -1e30f};
+        for (std::size_t v = 0; v < vertices; ++v)
+            for (int c = 0; c < 3; ++c) {
+                low[c] = std::min(low[c], sphere.positions[3 * v + std::size_t(c)]);
+                high[c] = std::max(high[c], sphere.positions[3 * v + std::size_t(c)]);
+            }
+        const std::size_t positionsAt = bin.size();
+        appendFloats(bin, sphere.positions.data(), sphere.positions.size());
+        const std::size_t normalsAt = bin.size();
+        appendFloats(bin, sphere.normals.data(), sphere.normals.size());
+        const std::size_t indicesAt = bin.size();
+        for (const uint32_t index : sphere.indices) {
+            const auto narrow = uint16_t(index);
+            bin.append(reinterpret_cast<const char*>(&narrow), 2);
+        }
+        while (bin.size() % 4 != 0)
+            bin.push_back('\0');
+        const char* comma = k ? "," : "";
+        views << comma << "{\"buffer\":0,\"byteOffset\":" << positionsAt
+              << ",\"byteLength\":" << normalsAt - positionsAt
+              << ",\"target\":34962},{\"buffer\":0,\"byteOffset\":" << normalsAt
+              << ",\"byteLength\":" << indicesAt - normalsAt
+              << ",\"target\":34962},{\"buffer\":0,\"byteOffset\":" << indicesAt
+              << ",\"byteLength\":" << sphere.indices.size() * 2 << ",\"target\":34963}";
+        accessors << comma << "{\"bufferView\":" << 3 * k << ",\"componentType\":5126,\"count\":" << vertices
+                  << ",\"type\":\"VEC3\",\"min\":[" << number(low[0]) << "," << number(low[1]) << "," << number(low[2])
+                  << "],\"max\":[" << number(high[0]) << "," << number(high[1]) << "," << number(high[2])
+                  << "]},{\"bufferView\":" << 3 * k + 1 << ",\"componentType\":5126,\"count\":" << vertices
+                  << ",\"type\":\"VEC3\"},{\"bufferView\":" << 3 * k + 2
+                  << ",\"componentType\":5123,\"count\":" << sphere.indices.size() << ",\"type\":\"SCALAR\"}";
+        meshes << comma << "{\"primitives\":[{\"attributes\":{\"POSITION\":" << 3 * k << ",\"NORMAL\":" << 3 * k + 1
+               << "},\"indices\":" << 3 * k + 2 << ",\"material\":" << sphere.colour << "}]}";
+        nodes << comma << "{\"mesh\":" << k << "}";
+        roots << comma << k;
+    }
+    std::ostringstream json;
+    json.imbue(std::locale::classic());
+    json << "{\"asset\":{\"version\":\"2.0\",\"generator\":\"oxRendering benchmark\"},\"scene\":0,"
+         << "\"buffers\":[{\"byteLength\":" << bin.size() << "}],\"bufferViews\":[" << views.str()
+         << "],\"accessors\":[" << accessors.str() << "],\"materials\":[";
+    for (int c = 0; c < 2; ++c)
+        json << (c ? "," : "") << "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[" << kSphereColours[c][0] << ","
+             << kSphereColours[c][1] << "," << kSphereColours[c][2] << ",1],\"metallicFactor\":0,"
+             << "\"roughnessFactor\":0.6}}";
+    json << "],\"meshes\":[" << meshes.str() << "]," << cameraJson(camera, aspect) << ",\"nodes\":[" << nodes.str()
+         << "," << cameraNodeJson(camera) << "],\"scenes\":[{\"nodes\":[" << roots.str() << "," << grid.spheres.size()
+         << "]}]}";
+    return writeGlb(path, json.str(), bin);
 }
 
 bool countGlb(const std::string& path, int& nodes, int& meshes, int& lights)
@@ -337,7 +483,7 @@ bool countGlb(const std::string& path, int& nodes, int& meshes, int& lights)
     };
     nodes = count("nodes", "");
     meshes = count("meshes", "");
-    lights = count("lights", "");
+    lights = text.find("\"KHR_lights_punctual\":{\"lights\"") == std::string::npos ? 0 : count("lights", "");
     return nodes >= 0 && meshes >= 0 && lights >= 0;
 }
 

@@ -10,12 +10,12 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace kyd {
 
 namespace {
 
-// A shared buffer grows no further: past it, meshes keep their own.
-constexpr std::size_t kMostBufferBytes = std::size_t(256) << 20;
 // Abandoned room is taken back once it is half the room in use and this
 // much at least.
 constexpr std::size_t kLeastAbandonedBytes = std::size_t(8) << 20;
@@ -59,23 +59,36 @@ std::array<int32_t, 9> kydPackedMeshes::LayoutKey(const ox::oxAttributes& layout
             layout.GetTCoordOffsetByte(0),   layout.GetColorChannels(0),     layout.GetColorOffsetByte(0)};
 }
 
-std::size_t kydPackedMeshes::getUsedBytes() const
+std::size_t kydPackedMeshes::usedRoom() const
 {
     std::size_t used = 0;
     for (const Pool& pool : mPools)
         used += pool.vertices.used + pool.indices.used;
+    return used;
+}
+
+std::size_t kydPackedMeshes::getUsedBytes() const
+{
+    const std::size_t used = usedRoom();
     return used >= mAbandonedBytes ? used - mAbandonedBytes : 0;
+}
+
+void kydPackedMeshes::beginFrame()
+{
+    mDrawnLastFrame = mDrawnThisFrame;
+    mDrawnThisFrame = 0;
 }
 
 bool kydPackedMeshes::reserve(Buffer& buffer, std::size_t bytes, std::size_t alignment)
 {
     buffer.used = (buffer.used + alignment - 1) / alignment * alignment;
+    // Past the most room, meshes keep their own buffers.
+    if (buffer.used + bytes > mMostCapacity)
+        return false;
     if (buffer.name && buffer.used + bytes <= buffer.capacity)
         return true;
-    std::size_t capacity = std::max(buffer.capacity * 2, mFirstCapacity);
-    capacity = std::max(capacity, buffer.used + bytes);
-    if (capacity > kMostBufferBytes)
-        return false;
+    const std::size_t capacity =
+        std::min(mMostCapacity, std::max({buffer.capacity * 2, mFirstCapacity, buffer.used + bytes}));
     GLuint name = 0;
     glCreateBuffers(1, &name);
     if (!name)
@@ -102,10 +115,7 @@ void kydPackedMeshes::forget(const RendererMetaData& state)
         return;
     mAbandonedBytes += note.vertexBytes + note.indexBytes;
     note.generation = 0;
-    std::size_t used = 0;
-    for (const Pool& pool : mPools)
-        used += pool.vertices.used + pool.indices.used;
-    if (mAbandonedBytes >= kLeastAbandonedBytes && 2 * mAbandonedBytes > used)
+    if (mAbandonedBytes >= kLeastAbandonedBytes && 2 * mAbandonedBytes > usedRoom())
         reset();
 }
 
@@ -130,8 +140,10 @@ bool kydPackedMeshes::pack(const ox::oxGeometry& geometry, const RendererMetaDat
         return false;
     RendererMetaData::PackedMeshNote& note = state.editPackedMeshNote();
     if (note.generation == mGeneration) {
-        if (kydFrameBudget::Identifies(note.mesh, *vertices, *indices))
+        if (kydFrameBudget::Identifies(note.mesh, *vertices, *indices)) {
+            mDrawnThisFrame += note.vertexBytes + note.indexBytes;
             return true;
+        }
         forget(state);
     }
     if (!budget.left() || geometry.getGeometryType() != ox::oxBaseGeometry::GT_MESH || !canCopyOnTheGPU())
@@ -180,12 +192,19 @@ bool kydPackedMeshes::pack(const ox::oxGeometry& geometry, const RendererMetaDat
             note.indexBytes = uint32_t(indexBytes);
             pool.vertices.used += vertexBytes;
             pool.indices.used += indexBytes;
+            mDrawnThisFrame += vertexBytes + indexBytes;
             budget.spend(std::chrono::steady_clock::now() - start);
             return true;
         }
-        // Full: the room of meshes gone since is taken back once, and the
-        // meshes still drawn are copied again over the next frames.
-        if (attempt == 0 && mPools[p].vertices.used + mPools[p].indices.used > 0)
+        // Full: where most of the room is not drawn from (meshes changed or
+        // gone since, a model closed), it is taken back once and the meshes
+        // still drawn are copied again over the next frames; a model that
+        // fills the buffers by itself keeps what is copied and draws the
+        // rest from their own buffers, rather than copying its meshes again
+        // and again.
+        const std::size_t used = usedRoom();
+        const std::size_t idle = used > mDrawnLastFrame ? used - mDrawnLastFrame : 0;
+        if (attempt == 0 && 2 * std::max(idle, mAbandonedBytes) > used)
             reset();
         else
             break;

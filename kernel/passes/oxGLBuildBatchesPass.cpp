@@ -147,6 +147,7 @@ void oxGLBuildBatchesPass::collectCutPlanes()
 void oxGLBuildBatchesPass::run()
 {
     mMeshBudget.beginFrame();
+    mPackedMeshes.beginFrame();
     mNonRenderable = 0;
     mCutAway = 0;
     collectCutPlanes();

@@ -8,6 +8,7 @@
 #include "kernel/passes/BRDFPass.h"
 #include "kernel/passes/BatchRenderContext.h"
 #include "kernel/passes/kydLayerTextures.h"
+#include "kernel/passes/kydPackedMeshes.h"
 #include "kernel/passes/oxCopyDepthBufferPass.h"
 #include "kernel/passes/oxGLBuildBatchesPass.h"
 #include "kernel/passes/oxGLFillGBufferPass.h"
@@ -1433,6 +1434,57 @@ TEST_F(GLDeferredPipeline, MeshesDrawnFromSharedBuffersGiveThePictureOfTheirOwn)
         both();
     }
     EXPECT_GT(batchBuilder()->packedMeshes().getUsedBytes(), used) << "the new vertices copied";
+}
+
+// Once the shared buffers are full, the meshes copied stay drawn from them
+// and the others from their own, frame after frame, without copying them
+// all again; when the meshes drawn from them are gone, their room is taken
+// back for the new ones.
+TEST_F(GLDeferredPipeline, FullSharedBuffersKeepTheirMeshesAndTakeBackTheRoomOfMeshesGone)
+{
+    std::vector<ox::oxGeometry*> first;
+    for (int k = 0; k < 4; ++k)
+        first.push_back(cube(Vec3(-3.0f + 2.0f * float(k), 1.2f, 0.0f), 0.6f, k % 2 ? kRed : kGreen));
+    renderer().getScene()->UpdateGS(true);
+    ASSERT_NE(batchBuilder(), nullptr);
+    batchBuilder()->meshBudget().setLeast(std::chrono::seconds(10));
+    kydPackedMeshes& packed = batchBuilder()->packedMeshes();
+    frame();
+    ASSERT_GT(packed.getUsedBytes(), 0u);
+    // Room for three cubes' vertices from now on (their vertices take more
+    // room than their indices).
+    const ox::oxVertexBuffer& vertices = *first.front()->getVertexBuffer();
+    const std::size_t room = 3 * std::size_t(vertices.GetVertexQuantity()) *
+                             std::size_t(vertices.GetAttributes().GetChannelQuantityByte());
+    packed.setMostCapacity(room);
+    packed.setFirstCapacity(room);
+    for (ox::oxGeometry* old : first)
+        ASSERT_TRUE(mModels->removeChild(old));
+    std::vector<ox::oxGeometry*> second;
+    for (int k = 0; k < 4; ++k)
+        second.push_back(cube(Vec3(-3.0f + 2.0f * float(k), -1.2f, 0.0f), 0.6f, k % 2 ? kGreen : kRed));
+    renderer().getScene()->UpdateGS(true);
+
+    const auto packedDraws = [&] {
+        std::size_t count = 0;
+        const ox::oxBatchContexts& opaque = batchBuilder()->getBatches(0);
+        for (uint64_t b = 0; b < opaque.mUsed; ++b)
+            count += static_cast<const BatchRenderContext*>(opaque.mBatches[b])->getPackedDrawCount();
+        return count;
+    };
+    std::vector<std::size_t> counts;
+    for (int f = 0; f < 4; ++f) {
+        frame();
+        counts.push_back(packedDraws());
+    }
+    // The first frame after the change still counts the old cubes' room as
+    // drawn from; from the next one the buffers hold three of the four.
+    EXPECT_LE(counts[0], 3u);
+    EXPECT_EQ(std::vector<std::size_t>(counts.begin() + 1, counts.end()), (std::vector<std::size_t>{3, 3, 3}));
+    const std::vector<uint8_t> shared = picture();
+    batchBuilder()->setMeshPacking(false);
+    frame();
+    EXPECT_TRUE(picture() == shared);
 }
 
 // While the back faces are shown, the closed meshes are drawn without their

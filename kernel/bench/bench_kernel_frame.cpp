@@ -261,13 +261,7 @@ public:
         if (glb.empty())
             return true;
         const ox::bench::F3DTiming f3d = ox::bench::timeF3D(glb, folder.string(), kWidth, kHeight, 20, 120);
-        if (f3d.ok) {
-            const double f3dMs = f3d.secondsPerFrame() * 1000.0;
-            state.counters["f3d_ms/frame"] = f3dMs;
-            state.counters["vs_f3d"] = f3dMs / median;
-        } else {
-            std::cerr << "F3D anchor: " << f3d.error << std::endl;
-        }
+        ox::bench::reportF3D(state, f3d, median);
         return true;
     }
 

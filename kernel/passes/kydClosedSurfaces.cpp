@@ -2,6 +2,7 @@
 
 #include "kernel/renderer/RendererMetaData.h"
 
+#include "rendering/device/oxGLRenderer.h"
 #include "rendering/device/oxGLResourceIdentifier.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -213,15 +214,12 @@ kydClosedSurfaces::Side kydClosedSurfaces::ClassifyGeometry(const ox::oxGeometry
     // copy there is read back (with llvmpipe, a copy in memory).
     const uint32_t vertexName = ox::oxGLResourceIdentifier::NameOf(vertices->getIdentifier());
     const uint32_t indexName = ox::oxGLResourceIdentifier::NameOf(indices->getIdentifier());
-    if (vertexName == 0 || indexName == 0 || !glGetNamedBufferSubData || !glGetNamedBufferParameteriv)
+    if (vertexName == 0 || indexName == 0 || !glGetNamedBufferSubData)
         return Side::Open;
     const std::size_t vertexBytes = std::size_t(vertexCount) * std::size_t(stride);
     const std::size_t indexBytes = std::size_t(count) * entry;
-    GLint vertexSize = 0;
-    GLint indexSize = 0;
-    glGetNamedBufferParameteriv(vertexName, GL_BUFFER_SIZE, &vertexSize);
-    glGetNamedBufferParameteriv(indexName, GL_BUFFER_SIZE, &indexSize);
-    if (std::size_t(vertexSize) < vertexBytes || std::size_t(indexSize) < firstIndexByte + indexBytes)
+    if (ox::oxGLRenderer::BufferSize(vertexName) < vertexBytes ||
+        ox::oxGLRenderer::BufferSize(indexName) < firstIndexByte + indexBytes)
         return Side::Open;
     static thread_local std::vector<float> vertexData;
     static thread_local std::vector<uint32_t> indexData;
@@ -232,22 +230,12 @@ kydClosedSurfaces::Side kydClosedSurfaces::ClassifyGeometry(const ox::oxGeometry
     return Classify(vertexData.data() + offset / 4, vertexCount, stride / 4, indexData.data(), count, wide);
 }
 
-namespace {
-
-bool notedFor(const RendererMetaData::ClosedSurfaceNote& note, const ox::oxVertexBuffer& vertices,
-              const ox::oxIndexBuffer& indices)
-{
-    return kydFrameBudget::Identifies(note.mesh, vertices, indices);
-}
-
-} // namespace
-
 kydClosedSurfaces::Side kydClosedSurfaces::NotedSide(const ox::oxGeometry& geometry, const RendererMetaData& state)
 {
     const ox::oxVertexBuffer* vertices = geometry.getVertexBuffer();
     const ox::oxIndexBuffer* indices = geometry.getIndexBuffer();
     const RendererMetaData::ClosedSurfaceNote& note = state.editClosedSurfaceNote();
-    return vertices && indices && notedFor(note, *vertices, *indices) ? Side(note.side) : Side::Open;
+    return vertices && indices && note.mesh.identifies(*vertices, *indices) ? Side(note.side) : Side::Open;
 }
 
 kydClosedSurfaces::Side kydClosedSurfaces::SideOf(const ox::oxGeometry& geometry, const RendererMetaData& state,
@@ -258,12 +246,12 @@ kydClosedSurfaces::Side kydClosedSurfaces::SideOf(const ox::oxGeometry& geometry
     if (!vertices || !indices)
         return Side::Open;
     RendererMetaData::ClosedSurfaceNote& note = state.editClosedSurfaceNote();
-    if (notedFor(note, *vertices, *indices))
+    if (note.mesh.identifies(*vertices, *indices))
         return Side(note.side);
     if (!budget.left())
         return Side::Open;
     const auto start = std::chrono::steady_clock::now();
-    note.mesh = kydFrameBudget::Identity(*vertices, *indices);
+    note.mesh = RendererMetaData::MeshIdentity::Of(*vertices, *indices);
     note.side = uint8_t(ClassifyGeometry(geometry));
     budget.spend(std::chrono::steady_clock::now() - start);
     return Side(note.side);

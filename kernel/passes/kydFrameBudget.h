@@ -1,11 +1,5 @@
 #pragma once
 
-#include "kernel/kydKernelApi.h"
-#include "kernel/renderer/RendererMetaData.h"
-
-#include "scenegraph/buffers/oxIndexBuffer.h"
-#include "scenegraph/buffers/oxVertexBuffer.h"
-
 #include <algorithm>
 #include <chrono>
 
@@ -34,18 +28,6 @@ public:
     void spend(Duration spent) { mSpent += spent; }
     // 3 ms unless set.
     void setLeast(std::chrono::microseconds least) { mLeast = least; }
-
-    // The mesh a note is taken for, and whether a note still stands for it.
-    static RendererMetaData::MeshIdentity Identity(const ox::oxVertexBuffer& vertices, const ox::oxIndexBuffer& indices)
-    {
-        return {indices.GetID(), vertices.GetID(), indices.GetIndexQuantity(), vertices.GetVertexQuantity()};
-    }
-    static bool Identifies(const RendererMetaData::MeshIdentity& mesh, const ox::oxVertexBuffer& vertices,
-                           const ox::oxIndexBuffer& indices)
-    {
-        return mesh.indexId == indices.GetID() && mesh.vertexId == vertices.GetID() &&
-               mesh.indexCount == indices.GetIndexQuantity() && mesh.vertexCount == vertices.GetVertexQuantity();
-    }
 
 private:
     std::chrono::microseconds mLeast{3000};

@@ -2,6 +2,7 @@
 
 #include "kernel/renderer/RendererMetaData.h"
 
+#include "rendering/device/oxGLRenderer.h"
 #include "rendering/device/oxGLResourceIdentifier.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -22,21 +23,8 @@ constexpr std::size_t kLeastAbandonedBytes = std::size_t(8) << 20;
 
 bool canCopyOnTheGPU()
 {
-    return glCreateBuffers && glNamedBufferData && glCopyNamedBufferSubData && glGetNamedBufferParameteriv &&
+    return glCreateBuffers && glNamedBufferData && glCopyNamedBufferSubData && glGetNamedBufferParameteri64v &&
            glDeleteBuffers;
-}
-
-std::size_t bufferSize(uint32_t name)
-{
-    GLint64 size = 0;
-    if (glGetNamedBufferParameteri64v)
-        glGetNamedBufferParameteri64v(name, GL_BUFFER_SIZE, &size);
-    else {
-        GLint small = 0;
-        glGetNamedBufferParameteriv(name, GL_BUFFER_SIZE, &small);
-        size = small;
-    }
-    return size > 0 ? std::size_t(size) : 0;
 }
 
 } // namespace
@@ -94,7 +82,7 @@ bool kydPackedMeshes::reserve(Buffer& buffer, std::size_t bytes, std::size_t ali
     if (!name)
         return false;
     glNamedBufferData(name, GLsizeiptr(capacity), nullptr, GL_STATIC_DRAW);
-    if (bufferSize(name) < capacity) {
+    if (ox::oxGLRenderer::BufferSize(name) < capacity) {
         glDeleteBuffers(1, &name);
         return false;
     }
@@ -140,7 +128,7 @@ bool kydPackedMeshes::pack(const ox::oxGeometry& geometry, const RendererMetaDat
         return false;
     RendererMetaData::PackedMeshNote& note = state.editPackedMeshNote();
     if (note.generation == mGeneration) {
-        if (kydFrameBudget::Identifies(note.mesh, *vertices, *indices)) {
+        if (note.mesh.identifies(*vertices, *indices)) {
             mDrawnThisFrame += note.vertexBytes + note.indexBytes;
             return true;
         }
@@ -164,7 +152,8 @@ bool kydPackedMeshes::pack(const ox::oxGeometry& geometry, const RendererMetaDat
     const std::size_t firstSourceIndex = std::size_t(indices->GetOffset()) * entry;
     // Buffers the streaming has not filled as their counts say are left
     // to draw from themselves.
-    if (bufferSize(vertexName) < vertexBytes || bufferSize(indexName) < firstSourceIndex + indexBytes) {
+    if (ox::oxGLRenderer::BufferSize(vertexName) < vertexBytes ||
+        ox::oxGLRenderer::BufferSize(indexName) < firstSourceIndex + indexBytes) {
         budget.spend(std::chrono::steady_clock::now() - start);
         return false;
     }
@@ -183,7 +172,7 @@ bool kydPackedMeshes::pack(const ox::oxGeometry& geometry, const RendererMetaDat
                                      GLsizeiptr(vertexBytes));
             glCopyNamedBufferSubData(indexName, pool.indices.name, GLintptr(firstSourceIndex),
                                      GLintptr(pool.indices.used), GLsizeiptr(indexBytes));
-            note.mesh = kydFrameBudget::Identity(*vertices, *indices);
+            note.mesh = RendererMetaData::MeshIdentity::Of(*vertices, *indices);
             note.generation = mGeneration;
             note.pool = uint32_t(p);
             note.baseVertex = int32_t(pool.vertices.used / std::size_t(stride));
@@ -219,7 +208,7 @@ bool kydPackedMeshes::placeOf(const ox::oxGeometry& geometry, const RendererMeta
     const ox::oxIndexBuffer* indices = geometry.getIndexBuffer();
     const RendererMetaData::PackedMeshNote& note = state.editPackedMeshNote();
     if (!vertices || !indices || note.generation != mGeneration || note.pool >= mPools.size() ||
-        !kydFrameBudget::Identifies(note.mesh, *vertices, *indices))
+        !note.mesh.identifies(*vertices, *indices))
         return false;
     const Pool& pool = mPools[note.pool];
     place.vertexBuffer = pool.vertices.name;

@@ -1,5 +1,7 @@
 #include "kernel/renderer/RendererMetaData.h"
 
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxLink.h"
 
 #include <atomic>
@@ -70,6 +72,19 @@ bool RendererMetaData::Clone(ox::oxRttiInterface*& target) const
     noteStateChange();
     static_cast<RendererMetaData*>(target)->mFlags = mFlags;
     return ox::oxMetadataInterface::Clone(target);
+}
+
+RendererMetaData::MeshIdentity RendererMetaData::MeshIdentity::Of(const ox::oxVertexBuffer& vertices,
+                                                                  const ox::oxIndexBuffer& indices)
+{
+    return {indices.GetID(), vertices.GetID(), indices.GetIndexQuantity(), vertices.GetVertexQuantity()};
+}
+
+bool RendererMetaData::MeshIdentity::identifies(const ox::oxVertexBuffer& vertices,
+                                                const ox::oxIndexBuffer& indices) const
+{
+    return indexId == indices.GetID() && vertexId == vertices.GetID() && indexCount == indices.GetIndexQuantity() &&
+           vertexCount == vertices.GetVertexQuantity();
 }
 
 } // namespace kyd

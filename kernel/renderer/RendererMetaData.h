@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+namespace ox {
+class oxIndexBuffer;
+class oxVertexBuffer;
+} // namespace ox
+
 namespace kyd {
 
 // The render state of one node of the loaded model: ghosted, selected, in
@@ -49,6 +54,10 @@ public:
         uint64_t vertexId = 0;
         int32_t indexCount = -1;
         int32_t vertexCount = -1;
+
+        static MeshIdentity Of(const ox::oxVertexBuffer& vertices, const ox::oxIndexBuffer& indices);
+        // Whether a note taken for this identity still stands for the buffers.
+        bool identifies(const ox::oxVertexBuffer& vertices, const ox::oxIndexBuffer& indices) const;
     };
     // What the G-buffer fill found of the node's mesh (see
     // kydClosedSurfaces) and where it copied it (see kydPackedMeshes); not

@@ -427,26 +427,14 @@ void BM_DrawPaths(benchmark::State& state, DrawPath path)
         state.SkipWithError("the frame drew nothing");
 }
 
+// Back faces drawn and culled, one timed run each.
+void drawPathRuns(benchmark::internal::Benchmark* runs)
+{
+    runs->ArgName("cull")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(BM_DrawPaths, separate, DrawPath::Separate)
-    ->ArgName("cull")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DrawPaths, multidraw, DrawPath::MultiDraw)
-    ->ArgName("cull")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DrawPaths, merged, DrawPath::Merged)
-    ->ArgName("cull")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawPaths, separate, DrawPath::Separate)->Apply(drawPathRuns);
+BENCHMARK_CAPTURE(BM_DrawPaths, multidraw, DrawPath::MultiDraw)->Apply(drawPathRuns);
+BENCHMARK_CAPTURE(BM_DrawPaths, merged, DrawPath::Merged)->Apply(drawPathRuns);

@@ -239,13 +239,7 @@ void BM_DeferredBoxesFrame(benchmark::State& state)
     state.counters["ms/frame"] = median;
     state.counters["culled"] = 1.0 - double(drawn) / double(std::max<std::size_t>(frames, 1)) / boxes;
     const ox::bench::F3DTiming& f3d = f3dTiming(kEffects != Effects::None);
-    if (f3d.ok) {
-        const double f3dMs = f3d.secondsPerFrame() * 1000.0;
-        state.counters["f3d_ms/frame"] = f3dMs;
-        state.counters["vs_f3d"] = f3dMs / median;
-    } else {
-        std::cerr << "F3D anchor: " << f3d.error << std::endl;
-    }
+    ox::bench::reportF3D(state, f3d, median);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
 
+#include <benchmark/benchmark.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 extern char** environ;
@@ -485,6 +488,17 @@ bool countGlb(const std::string& path, int& nodes, int& meshes, int& lights)
     meshes = count("meshes", "");
     lights = text.find("\"KHR_lights_punctual\":{\"lights\"") == std::string::npos ? 0 : count("lights", "");
     return nodes >= 0 && meshes >= 0 && lights >= 0;
+}
+
+void reportF3D(benchmark::State& state, const F3DTiming& f3d, double ourMilliseconds)
+{
+    if (!f3d.ok) {
+        std::cerr << "F3D anchor: " << f3d.error << std::endl;
+        return;
+    }
+    const double f3dMs = f3d.secondsPerFrame() * 1000.0;
+    state.counters["f3d_ms/frame"] = f3dMs;
+    state.counters["vs_f3d"] = f3dMs / ourMilliseconds;
 }
 
 F3DTiming timeF3D(const std::string& glbPath, const std::string& folder, int width, int height, int firstMoves,

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace benchmark {
+class State;
+} // namespace benchmark
+
 namespace ox {
 class oxCamera;
 class oxGeometry;
@@ -120,6 +124,9 @@ struct F3DTiming {
 // DISPLAY.
 F3DTiming timeF3D(const std::string& glbPath, const std::string& folder, int width, int height, int firstMoves,
                   int secondMoves, const std::vector<std::string>& extraOptions = {});
+// Sets "f3d_ms/frame" and "vs_f3d" (F3D's time over `ourMilliseconds`) on
+// the state's counters, or says on the error stream why F3D gave no time.
+void reportF3D(benchmark::State& state, const F3DTiming& f3d, double ourMilliseconds);
 
 // Median of the durations (milliseconds) of `frames` calls of `drawFrame`
 // (given the frame number) after `warmUp` calls.

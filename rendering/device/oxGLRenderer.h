@@ -215,6 +215,9 @@ public:
     void deleteTextures(int count, const uint32_t* names);
     void enableTexture(const oxTexture* texture, const unsigned int& unit) override;
     void disableTexture() override;
+    // The byte size of a buffer object, by name, without binding it; 0
+    // without the GL 4.5 named query.
+    static std::size_t BufferSize(uint32_t name);
     // Byte sizes; the buffer stays bound. A name of 0 creates the buffer.
     void onLoadVBuffer(uint32_t& name, const void* data, std::size_t total, std::size_t offset, std::size_t size);
     void onLoadIBuffer(uint32_t& name, const void* data, std::size_t total, std::size_t offset, std::size_t size);

@@ -60,6 +60,14 @@ bool releaseBuffer(oxBindable* bindable)
 
 } // namespace
 
+std::size_t oxGLRenderer::BufferSize(uint32_t name)
+{
+    GLint64 size = 0;
+    if (name && glGetNamedBufferParameteri64v)
+        glGetNamedBufferParameteri64v(name, GL_BUFFER_SIZE, &size);
+    return size > 0 ? std::size_t(size) : 0;
+}
+
 void oxGLRenderer::onLoadVBuffer(uint32_t& name, const void* data, std::size_t total, std::size_t offset,
                                  std::size_t size)
 {

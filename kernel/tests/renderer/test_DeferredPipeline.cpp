@@ -110,6 +110,15 @@ protected:
         box.Center = Vec3::ZERO;
         renderer().updateDefaultLights(box);
     }
+    // A count of the last frame's opaque batches, added up.
+    std::size_t opaqueBatchSum(std::size_t (BatchRenderContext::*count)() const)
+    {
+        std::size_t sum = 0;
+        const ox::oxBatchContexts& opaque = batchBuilder()->getBatches(0);
+        for (uint64_t b = 0; b < opaque.mUsed; ++b)
+            sum += (static_cast<const BatchRenderContext*>(opaque.mBatches[b])->*count)();
+        return sum;
+    }
     // A pass, run once the lit picture is registered, that keeps the opaque
     // layer's lit picture.
     TextureSnapshotPass* snapshotOfLitPicture()
@@ -1398,13 +1407,7 @@ TEST_F(GLDeferredPipeline, MeshesDrawnFromSharedBuffersGiveThePictureOfTheirOwn)
     batchBuilder()->meshBudget().setLeast(std::chrono::seconds(10));
     batchBuilder()->packedMeshes().setFirstCapacity(1024);
 
-    const auto packedDraws = [&] {
-        std::size_t count = 0;
-        const ox::oxBatchContexts& opaque = batchBuilder()->getBatches(0);
-        for (uint64_t b = 0; b < opaque.mUsed; ++b)
-            count += static_cast<const BatchRenderContext*>(opaque.mBatches[b])->getPackedDrawCount();
-        return count;
-    };
+    const auto packedDraws = [&] { return opaqueBatchSum(&BatchRenderContext::getPackedDrawCount); };
     const auto both = [&] {
         batchBuilder()->setMeshPacking(true);
         frame();
@@ -1465,13 +1468,7 @@ TEST_F(GLDeferredPipeline, FullSharedBuffersKeepTheirMeshesAndTakeBackTheRoomOfM
         second.push_back(cube(Vec3(-3.0f + 2.0f * float(k), -1.2f, 0.0f), 0.6f, k % 2 ? kGreen : kRed));
     renderer().getScene()->UpdateGS(true);
 
-    const auto packedDraws = [&] {
-        std::size_t count = 0;
-        const ox::oxBatchContexts& opaque = batchBuilder()->getBatches(0);
-        for (uint64_t b = 0; b < opaque.mUsed; ++b)
-            count += static_cast<const BatchRenderContext*>(opaque.mBatches[b])->getPackedDrawCount();
-        return count;
-    };
+    const auto packedDraws = [&] { return opaqueBatchSum(&BatchRenderContext::getPackedDrawCount); };
     std::vector<std::size_t> counts;
     for (int f = 0; f < 4; ++f) {
         frame();
@@ -1521,13 +1518,7 @@ TEST_F(GLDeferredPipeline, ClosedMeshesLeaveOutTheirHiddenSideAndThePictureStays
     ASSERT_NE(batchBuilder(), nullptr);
     batchBuilder()->meshBudget().setLeast(std::chrono::seconds(10));
 
-    const auto culledItems = [&] {
-        std::size_t count = 0;
-        const ox::oxBatchContexts& opaque = batchBuilder()->getBatches(0);
-        for (uint64_t b = 0; b < opaque.mUsed; ++b)
-            count += static_cast<const BatchRenderContext*>(opaque.mBatches[b])->getClosedCulledCount();
-        return count;
-    };
+    const auto culledItems = [&] { return opaqueBatchSum(&BatchRenderContext::getClosedCulledCount); };
     const auto both = [&](std::size_t culled) {
         batchBuilder()->setClosedSurfaceCulling(true);
         frame();

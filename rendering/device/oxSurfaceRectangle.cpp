@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace ox {
@@ -11,10 +12,51 @@ namespace {
 
 // The far plane's depth, as the clear leaves it, above the stencil byte.
 constexpr uint32_t kFarDepth = 0xFFFFFFu;
+// Pixels tested together: the test of a block compiles to a few vector
+// operations, where most of a row's pixels are the far plane's.
+constexpr int32_t kBlock = 16;
 
 bool nearerThanFar(uint32_t pixel)
 {
     return (pixel >> 8) != kFarDepth;
+}
+
+// Whether any of kBlock pixels is nearer than the far plane: with its
+// stencil byte set, a far pixel is all ones. Two pixels to a word.
+bool anyNearer(const uint32_t* pixels)
+{
+    uint64_t all = ~uint64_t(0);
+    for (int32_t i = 0; i < kBlock; i += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, pixels + i, sizeof(pair));
+        all &= pair | 0x000000FF000000FFull;
+    }
+    return all != ~uint64_t(0);
+}
+
+// The first pixel of [begin, end) nearer than the far plane, or end.
+const uint32_t* firstNearer(const uint32_t* begin, const uint32_t* end)
+{
+    while (end - begin >= kBlock && !anyNearer(begin))
+        begin += kBlock;
+    while (begin != end && !nearerThanFar(*begin))
+        ++begin;
+    return begin;
+}
+
+// The last pixel of [begin, end) nearer than the far plane, or end when
+// there is none.
+const uint32_t* lastNearer(const uint32_t* begin, const uint32_t* end)
+{
+    const uint32_t* stop = end;
+    while (stop - begin >= kBlock && !anyNearer(stop - kBlock))
+        stop -= kBlock;
+    while (stop != begin) {
+        --stop;
+        if (nearerThanFar(*stop))
+            return stop;
+    }
+    return end;
 }
 
 } // namespace
@@ -24,27 +66,34 @@ oxSurfaceRectangle FindSurfaceRectangle(const uint32_t* depthStencil, int32_t wi
     oxSurfaceRectangle found;
     if (!depthStencil || width <= 0 || height <= 0)
         return found;
+    const auto row = [&](int32_t y) { return depthStencil + std::size_t(y) * std::size_t(width); };
     int32_t left = width;
     int32_t right = -1;
-    int32_t bottom = -1;
-    int32_t top = -1;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* row = depthStencil + std::size_t(y) * std::size_t(width);
-        const uint32_t* first = std::find_if(row, row + width, nearerThanFar);
-        if (first == row + width)
-            continue;
-        // The row's last surface pixel, searched from its end.
-        const uint32_t* last = row + width - 1;
-        while (!nearerThanFar(*last))
-            --last;
-        left = std::min(left, int32_t(first - row));
-        right = std::max(right, int32_t(last - row));
-        if (bottom < 0)
-            bottom = y;
-        top = y;
-    }
-    if (bottom < 0)
+    // Widens the columns by what the row holds in [from, to) on the left and
+    // past the right column; true when that part of the row shows a surface.
+    const auto widen = [&](int32_t y, int32_t from, int32_t to) {
+        const uint32_t* pixels = row(y);
+        const uint32_t* first = firstNearer(pixels + from, pixels + to);
+        const bool seen = first != pixels + to;
+        if (seen)
+            left = std::min(left, int32_t(first - pixels));
+        const uint32_t* last = lastNearer(pixels + std::max(right + 1, from), pixels + width);
+        if (last != pixels + width)
+            right = std::max(right, int32_t(last - pixels));
+        return seen;
+    };
+    int32_t bottom = 0;
+    while (bottom < height && !widen(bottom, 0, width))
+        ++bottom;
+    if (bottom == height)
         return found;
+    int32_t top = height - 1;
+    while (top > bottom && !widen(top, 0, width))
+        --top;
+    // Between the first and the last row with a surface, only the pixels
+    // outside the columns found can widen them.
+    for (int32_t y = bottom + 1; y < top; ++y)
+        widen(y, 0, left);
     found.x = left;
     found.y = bottom;
     found.width = right - left + 1;
@@ -56,7 +105,12 @@ bool ReadSurfaceRectangle(int32_t width, int32_t height, oxSurfaceRectangle& rec
 {
     if (width <= 0 || height <= 0)
         return false;
-    std::vector<uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    // Kept from frame to frame: read at every frame, the image would
+    // otherwise be cleared and, freshly mapped, faulted in page by page first.
+    thread_local std::vector<uint32_t> pixels;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    if (pixels.size() < count)
+        pixels.resize(count);
     GLint packBuffer = 0;
     GLint alignment = 4;
     GLint rowLength = 0;

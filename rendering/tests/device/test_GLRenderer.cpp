@@ -660,6 +660,36 @@ TEST(SurfaceRectangle, HoldsEveryPixelNearerThanTheFarPlaneAndNothingMore)
     }
 }
 
+// Rows wider than the pixels tested together, with surfaces on either side of
+// those groups' bounds, in the first and last rows or only between them, and
+// stencil bytes of every value: the rectangle is the one every pixel gives.
+TEST(SurfaceRectangle, WideRowsGiveTheRectangleOfTheirPixels)
+{
+    uint32_t seed = 12345u;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const auto& [width, height] : {std::pair{37, 6}, std::pair{64, 3}, std::pair{100, 9}, std::pair{16, 1}}) {
+        for (int trial = 0; trial < 200; ++trial) {
+            std::vector<uint32_t> image(std::size_t(width * height));
+            for (uint32_t& pixel : image)
+                pixel = surface_rectangle_test::kFar | (next() >> 24);
+            ox::oxSurfaceRectangle expected;
+            const int count = int(next() % 4);
+            int left = width, right = -1, bottom = height, top = -1;
+            for (int k = 0; k < count; ++k) {
+                const int x = int(next() % uint32_t(width));
+                const int y = int(next() % uint32_t(height));
+                image[std::size_t(y * width + x)] = surface_rectangle_test::depthStencil(next() >> 9, 0xFF);
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+            if (count > 0)
+                expected = {left, bottom, right - left + 1, top - bottom + 1};
+            ASSERT_EQ(ox::FindSurfaceRectangle(image.data(), width, height), expected)
+                << width << " x " << height << ", trial " << trial;
+        }
+    }
+}
+
 TEST(SurfaceRectangle, TheNearestDepthBelowTheFarPlaneIsASurface)
 {
     std::vector<uint32_t> image(4, surface_rectangle_test::kFar);

@@ -115,8 +115,10 @@ void oxGLLayerBlendPass::run()
 {
     mBlended = false;
     ox::oxOpenGLPassRenderingContext* context = mCurrentContext;
-    if (context)
+    if (context) {
         context->mClearColourPicture = 0;
+        context->mClearColourOutsideSurfaces = 0;
+    }
     auto* renderer = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer());
     if (!context || !context->mTextureMgr || !mGBuffer || !mGBuffer->getDepthDescriptor())
         return;
@@ -163,10 +165,17 @@ void oxGLLayerBlendPass::run()
         // every pixel of the background; a frame without a surface has
         // nothing more to draw.
         mFrameBuffer->beginCapture(false, 0);
+        // A scissor in force (a frame of the highlight alone) leaves the
+        // pixels around it as they were.
+        const bool clearedWhole = !glIsEnabled(GL_SCISSOR_TEST);
         glClearBufferfv(GL_COLOR, 0, backgroundColor);
         if (context->mSceneDepthEmpty) {
             context->mClearColourPicture = mFrameBuffer->getBoundTexture(0).getTextureId();
         } else {
+            // The draw passes only in front of a surface, all of which lie
+            // in the surface rectangle when it is known.
+            if (clearedWhole && context->mSurfaceRectangleKnown)
+                context->mClearColourOutsideSurfaces = mFrameBuffer->getBoundTexture(0).getTextureId();
             glEnable(GL_DEPTH_TEST);
             glDepthMask(GL_FALSE);
             const ox::oxGLRenderer::InFrontOfSurfaces inFront =

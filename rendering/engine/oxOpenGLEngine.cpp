@@ -192,6 +192,7 @@ bool oxOpenGLEngine::preDraw()
     context->mSurfaceRectangleKnown = false;
     context->mSceneDepthOfDrawnItems = false;
     context->mClearColourPicture = 0;
+    context->mClearColourOutsideSurfaces = 0;
 
     Wm4::Vector2<int> origin;
     Wm4::Vector2<int> size;

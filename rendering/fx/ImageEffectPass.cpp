@@ -67,7 +67,8 @@ void ImageEffectPass::run()
     if (mSurfacesOnly)
         detail::drawEffectOnSurfaces(*context, *mShader, *mTarget, mLightingData, upload);
     else if (mFirstStep)
-        detail::drawEffectInTwoSteps(*context, *mFirstStep, *mShader, *mTarget, mLightingData, upload);
+        detail::drawEffectInTwoSteps(*context, *mFirstStep, *mShader, *mTarget, mLightingData, upload,
+                                     mAreaKnown ? &mArea : nullptr, mOutsideColour);
     else
         detail::drawEffect(*context, *mShader, *mTarget, mLightingData, upload);
 }

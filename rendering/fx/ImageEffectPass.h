@@ -67,6 +67,12 @@ protected:
     std::vector<LightingDataSource> mSources;
     // Whether "OUT_TEXTURE" was the image the effect reads, this frame.
     bool mInputUsable = false;
+    // Set by a derived pass for this frame: a two-step effect draws inside
+    // this rectangle of the target alone, and the target is the colour
+    // `mOutsideColour` everywhere else (see `detail::drawEffectInTwoSteps`).
+    bool mAreaKnown = false;
+    oxSurfaceRectangle mArea;
+    float mOutsideColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 private:
     oxShader* mShader = nullptr;

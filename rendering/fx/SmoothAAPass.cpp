@@ -9,6 +9,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace ox::FX {
 
 namespace {
@@ -34,6 +36,7 @@ SmoothAAPass::~SmoothAAPass() = default;
 void SmoothAAPass::begin(bool)
 {
     mPictureKept = false;
+    mAreaKnown = false;
     oxOpenGLPassRenderingContext* context = getCurrentContext();
     if (!context || !context->mTextureMgr || !context->mShaderMgr)
         return;
@@ -52,6 +55,26 @@ void SmoothAAPass::begin(bool)
                    context->getClearColor().A() > 0.5f / 255.0f;
     if (mPictureKept)
         return;
+    // Around the surfaces the picture is the clear colour alone: a texel
+    // there whose four neighbours are outside the surface rectangle is flat
+    // and given back as it is, so the filter runs only within one texel of
+    // that rectangle. The same alpha condition holds as for a picture of the
+    // clear colour alone.
+    const Wm4::ColorRGBA& clear = context->getClearColor();
+    mAreaKnown = mInputUsable && context->mSurfaceRectangleKnown && context->mClearColourOutsideSurfaces != 0 &&
+                 context->mClearColourOutsideSurfaces == mSources[0].textureId && clear.A() > 0.5f / 255.0f &&
+                 context->getViewportOrigin().X() == 0 && context->getViewportOrigin().Y() == 0 &&
+                 !glIsEnabled(GL_SCISSOR_TEST);
+    if (mAreaKnown) {
+        const oxSurfaceRectangle& surfaces = context->mSurfaceRectangle;
+        const int32_t x0 = std::max(surfaces.x - 1, 0);
+        const int32_t y0 = std::max(surfaces.y - 1, 0);
+        const int32_t x1 = std::min(surfaces.x + surfaces.width + 1, width);
+        const int32_t y1 = std::min(surfaces.y + surfaces.height + 1, height);
+        mArea = {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+        for (int i = 0; i < 4; ++i)
+            mOutsideColour[i] = clear[i];
+    }
     const bool changed = mLightingData.computeShaderCodeFromLightingData(mSources);
     const std::string key = kBaseProgram + mLightingData.getLightDataDescription();
     selectVariant(*context->mShaderMgr, key, std::string(), changed);

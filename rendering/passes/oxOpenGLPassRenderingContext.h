@@ -67,6 +67,11 @@ public:
     // flag above. A filter that would leave one colour as it is leaves that
     // picture published instead of making and drawing its own.
     uint32_t mClearColourPicture = 0;
+    // The texture published as the frame's picture when every pixel of it
+    // outside the surface rectangle (below) is the clear colour, 0 otherwise;
+    // reset with the flags above. A filter that leaves one colour as it is
+    // needs to draw only around that rectangle.
+    uint32_t mClearColourOutsideSurfaces = 0;
     // Set for a frame drawn ahead of the surfaces it is made for: the passes
     // draw over an empty scene depth as over any other, which leaves the
     // same picture.

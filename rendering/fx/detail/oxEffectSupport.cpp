@@ -14,6 +14,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace ox::FX::detail {
 
 FBOColorDescriptor privateAttachment(uint32_t internalFormat, uint32_t format, uint32_t type, uint32_t filter)
@@ -136,7 +138,8 @@ void drawEffect(oxOpenGLPassRenderingContext& context, oxShader& program, FrameB
 }
 
 void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& firstStep, oxShader& program,
-                          FrameBufferObject& target, oxLightingDataHelper& sources, const std::function<void()>& upload)
+                          FrameBufferObject& target, oxLightingDataHelper& sources, const std::function<void()>& upload,
+                          const oxSurfaceRectangle* area, const float* outside)
 {
     auto* renderer = dynamic_cast<oxGLRenderer*>(oxRendererInterface::GetHardwareRenderer());
     if (!renderer || !context.mShaderMgr)
@@ -146,6 +149,14 @@ void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& first
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
     target.lockTextures();
     target.bindFBO(false, 0);
+    const bool inArea = area && outside;
+    if (inArea) {
+        // A clear is spread over llvmpipe's threads and reads nothing.
+        glDisable(GL_SCISSOR_TEST);
+        glClearBufferfv(GL_COLOR, 0, outside);
+        glScissor(area->x, area->y, std::max(area->width, 0), std::max(area->height, 0));
+        glEnable(GL_SCISSOR_TEST);
+    }
     glDepthMask(GL_TRUE);
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -175,6 +186,8 @@ void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& first
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_NOTEQUAL);
     draw(program);
+    if (inArea)
+        glDisable(GL_SCISSOR_TEST);
     glDepthRange(0.0, 1.0);
     glDepthFunc(GLenum(depthFunction));
     endEffectDraw(shaders, target, true);

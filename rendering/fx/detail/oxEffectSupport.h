@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rendering/device/oxSurfaceRectangle.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/TextureDescriptor.h"
 
@@ -76,9 +77,13 @@ void drawEffect(oxOpenGLPassRenderingContext& context, oxShader& program, FrameB
 // only where nothing was written, its fragments rejected by the depth test
 // before they are shaded. Both steps get the same parameters and sources.
 // Depth testing and writing are left on, as `drawEffect` leaves them.
+// With `area`, both steps draw inside it alone and the target is cleared to
+// `outside` everywhere first: for an input whose pixels around the area the
+// program would give back as that colour.
 void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& firstStep, oxShader& program,
                           FrameBufferObject& target, oxLightingDataHelper& sources,
-                          const std::function<void()>& upload);
+                          const std::function<void()>& upload, const oxSurfaceRectangle* area = nullptr,
+                          const float* outside = nullptr);
 
 // The draw of `drawEffect` restricted to the pixels where the target's depth
 // attachment, the scene's depth, is not clear: every fragment lies at depth

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,6 +42,9 @@ public:
         glBindTexture(GL_TEXTURE_2D, 0);
         mPublished = texture.getTextureId();
         getCurrentContext()->mClearColourPicture = mClearColourPicture ? mPublished + mStaleBy : 0;
+        getCurrentContext()->mSurfaceRectangleKnown = mSurfaces.has_value();
+        getCurrentContext()->mSurfaceRectangle = mSurfaces.value_or(ox::oxSurfaceRectangle());
+        getCurrentContext()->mClearColourOutsideSurfaces = mSurfaces ? mPublished : 0;
     }
     std::vector<uint8_t> mPixels;
     bool mWrongDescription = false;
@@ -49,6 +53,9 @@ public:
     bool mClearColourPicture = false;
     uint32_t mStaleBy = 0;
     uint32_t mPublished = 0;
+    // Announces its image as the clear colour outside these surfaces, as
+    // the layer blend does for a frame with surfaces.
+    std::optional<ox::oxSurfaceRectangle> mSurfaces;
 };
 
 // The parameters go to whatever program is current: the shipped one uses
@@ -295,5 +302,51 @@ TEST_F(GLSmoothAAPass, APictureOfTheClearColourAloneStaysAsItIsUnlessItsAlphaIsZ
             ASSERT_NEAR(out[i], row.out[i % 4], 1) << "case " << row.name << " byte " << i;
     }
     EXPECT_NE(shaders.get("SmoothAAOutTexturergba"), nullptr);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+// Announced as the clear colour outside its surfaces, a picture is filtered
+// only around them, and gives the very bytes of the whole filter: edges run
+// along the rectangle's four sides, into its corners and up to the image's
+// borders, on an opaque and on a half-transparent clear colour.
+TEST_F(GLSmoothAAPass, APictureOfTheClearColourAroundItsSurfacesIsFilteredAroundThemAlone)
+{
+    struct AreaRow {
+        const char* name;
+        ox::oxSurfaceRectangle surfaces;
+        std::array<uint8_t, 4> clear;
+    };
+    const AreaRow rows[] = {
+        {"inside, opaque", {4, 3, 7, 9}, {190, 190, 190, 255}},
+        {"inside, half transparent", {4, 3, 7, 9}, {60, 120, 200, 128}},
+        {"at the borders", {0, 0, kSize, 5}, {190, 190, 190, 255}},
+        {"one texel", {8, 8, 1, 1}, {10, 20, 30, 255}},
+    };
+    for (const AreaRow& row : rows) {
+        const ox::oxSurfaceRectangle& r = row.surfaces;
+        // Stripes of black and of the clear colour between two white
+        // staircases, whose steps meet the sides: there the whole filter
+        // changes texels just outside the surfaces.
+        const auto image = [&](int x, int y) -> std::array<uint8_t, 4> {
+            if (x < r.x || y < r.y || x >= r.x + r.width || y >= r.y + r.height)
+                return row.clear;
+            const int u = x - r.x, v = y - r.y;
+            if (3 * v < u + 1 || 3 * (r.height - 1 - v) < r.width - u)
+                return std::array<uint8_t, 4>{255, 255, 255, 255};
+            return (u + 2 * v) % 5 < 2 ? row.clear : std::array<uint8_t, 4>{0, 0, 0, 255};
+        };
+        mContext.mClearColor = Wm4::ColorRGBA(row.clear[0] / 255.0f, row.clear[1] / 255.0f, row.clear[2] / 255.0f,
+                                              row.clear[3] / 255.0f);
+        mImage->mSurfaces.reset();
+        const std::vector<uint8_t> whole = filter(image);
+        mImage->mSurfaces = r;
+        const std::vector<uint8_t> around = filter(image);
+        ASSERT_EQ(whole.size(), std::size_t(kSize * kSize * 4)) << row.name;
+        ASSERT_EQ(around.size(), whole.size()) << row.name;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(around[i], whole[i]) << "case " << row.name << " at " << (i / 4) % kSize << ","
+                                           << (i / 4) / kSize << " channel " << i % 4;
+    }
+    mImage->mSurfaces.reset();
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }

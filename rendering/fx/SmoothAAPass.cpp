@@ -50,19 +50,19 @@ void SmoothAAPass::begin(bool)
     // unchanged unless its alpha is 0 in 8 bits: the empty view's frame
     // needs neither the programs nor the target, whose making and first
     // draws cost its first frame tens of milliseconds on llvmpipe.
-    mPictureKept = mInputUsable && context->mClearColourPicture != 0 &&
-                   context->mClearColourPicture == mSources[0].textureId &&
-                   context->getClearColor().A() > 0.5f / 255.0f;
+    const Wm4::ColorRGBA& clear = context->getClearColor();
+    const bool clearKept = clear.A() > 0.5f / 255.0f;
+    mPictureKept = mInputUsable && clearKept && context->mClearColourPicture != 0 &&
+                   context->mClearColourPicture == mSources[0].textureId;
     if (mPictureKept)
         return;
     // Around the surfaces the picture is the clear colour alone: a texel
     // there whose four neighbours are outside the surface rectangle is flat
     // and given back as it is, so the filter runs only within one texel of
-    // that rectangle. The same alpha condition holds as for a picture of the
-    // clear colour alone.
-    const Wm4::ColorRGBA& clear = context->getClearColor();
-    mAreaKnown = mInputUsable && context->mSurfaceRectangleKnown && context->mClearColourOutsideSurfaces != 0 &&
-                 context->mClearColourOutsideSurfaces == mSources[0].textureId && clear.A() > 0.5f / 255.0f &&
+    // that rectangle.
+    mAreaKnown = mInputUsable && clearKept && context->mSurfaceRectangleKnown &&
+                 context->mClearColourOutsideSurfaces != 0 &&
+                 context->mClearColourOutsideSurfaces == mSources[0].textureId &&
                  context->getViewportOrigin().X() == 0 && context->getViewportOrigin().Y() == 0 &&
                  !glIsEnabled(GL_SCISSOR_TEST);
     if (mAreaKnown) {

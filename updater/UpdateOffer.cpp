@@ -158,8 +158,11 @@ int sealedCopyOf(int file, off_t size)
 // True when nothing of the product runs any more; false when the user gave up.
 bool waitForClosedInstances(const UpdateContext& context)
 {
-    const std::vector<std::string> names{baseNameOf(context.folders.program), context.settingsToolName};
-    while (otherInstanceRuns(names)) {
+    // Whoever runs this installation, on any display, holds its files; the
+    // programs of another installation do not.
+    const std::string folder = context.folders.program.substr(0, context.folders.program.find_last_of('/') + 1);
+    const InstanceMatch installation{.programs = {context.folders.program, folder + context.settingsToolName}};
+    while (otherInstanceRuns(installation)) {
         const bool cancelled =
             showUpdaterBox(message(context, "Please close all running instances of 3D Trelk Qor before installing "
                                             "the new version"),

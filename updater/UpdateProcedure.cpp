@@ -105,10 +105,13 @@ int runUpdateProcedure(UpdateContext& context, int argc, char** argv)
 {
     context.loadMessages();
     // A process list that cannot be read says nothing about other instances:
-    // the user still gets a viewer.
-    if (otherInstanceRuns({baseNameOf(context.folders.program)})) {
-        if (argc > 1)
-            relaunch(context, argc, argv);
+    // the user still gets a viewer. Only this user's instance of this
+    // installation on this display is one: the relaunch hands the start to
+    // its viewer, which comes forward with the files, or becomes the viewer
+    // when what runs is an updater whose viewer has ended. Nothing else of
+    // the procedure runs twice.
+    if (otherInstanceRuns({.programs = {context.folders.program}, .sameUserAndDisplay = true})) {
+        relaunch(context, argc, argv);
         return 0;
     }
     if (!isUserSettingsValid(context.folders.userSettings))

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 extern char** environ;
@@ -24,26 +26,77 @@ struct FolderCloser {
 
 } // namespace
 
-std::string baseNameOf(const std::string& path)
+std::string displayOfEnvironment(const std::string& x11, const std::string& wayland)
 {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string server = x11;
+    const size_t colon = server.rfind(':');
+    const size_t dot = server.rfind('.');
+    if (colon != std::string::npos && dot != std::string::npos && dot > colon + 1 && dot + 1 < server.size() &&
+        server.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+        server.resize(dot);
+    return server + '\n' + wayland;
 }
 
-bool otherInstanceRuns(const std::vector<std::string>& names)
+namespace {
+
+std::string readWholeFile(const std::string& path)
 {
-    std::unique_ptr<DIR, FolderCloser> processes(opendir("/proc"));
+    std::ifstream file(path, std::ios::binary);
+    return file ? std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())
+                : std::string();
+}
+
+// The real user id of the "Uid:" line; -1 when there is none.
+long userOfStatus(const std::string& status)
+{
+    const size_t line = status.find("\nUid:");
+    if (line == std::string::npos)
+        return -1;
+    char* end = nullptr;
+    const long uid = std::strtol(status.c_str() + line + 5, &end, 10);
+    return end != status.c_str() + line + 5 ? uid : -1;
+}
+
+// The value of name in a NUL-separated environment; empty when it is not set.
+std::string environmentValue(const std::string& environment, const std::string& name)
+{
+    const std::string prefix = name + "=";
+    for (size_t begin = 0; begin < environment.size();) {
+        size_t end = environment.find('\0', begin);
+        if (end == std::string::npos)
+            end = environment.size();
+        if (environment.compare(begin, prefix.size(), prefix) == 0)
+            return environment.substr(begin + prefix.size(), end - begin - prefix.size());
+        begin = end + 1;
+    }
+    return std::string();
+}
+
+std::string ownDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return displayOfEnvironment(x11 ? x11 : "", wayland ? wayland : "");
+}
+
+} // namespace
+
+bool otherInstanceRuns(const InstanceMatch& match, const std::string& processRoot)
+{
+    std::unique_ptr<DIR, FolderCloser> processes(opendir(processRoot.c_str()));
     if (!processes)
         return false;
     const long self = static_cast<long>(getpid());
+    const long user = static_cast<long>(getuid());
+    const std::string display = match.sameUserAndDisplay ? ownDisplay() : std::string();
     while (const dirent* entry = readdir(processes.get())) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end != '\0' || pid == self)
             continue;
+        const std::string folder = processRoot + "/" + entry->d_name;
         char target[PATH_MAX + 1];
-        const std::string link = std::string("/proc/") + entry->d_name + "/exe";
-        const ssize_t length = readlink(link.c_str(), target, PATH_MAX);
+        const ssize_t length = readlink((folder + "/exe").c_str(), target, PATH_MAX);
         if (length <= 0)
             continue;
         std::string program(target, static_cast<size_t>(length));
@@ -52,7 +105,18 @@ bool otherInstanceRuns(const std::vector<std::string>& names)
         if (program.size() > kDeleted.size() &&
             program.compare(program.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
             program.resize(program.size() - kDeleted.size());
-        if (std::find(names.begin(), names.end(), baseNameOf(program)) != names.end())
+        if (std::find(match.programs.begin(), match.programs.end(), program) == match.programs.end())
+            continue;
+        if (!match.sameUserAndDisplay)
+            return true;
+        if (userOfStatus(readWholeFile(folder + "/status")) != user)
+            continue;
+        // An environment that cannot be read tells no display: not ours.
+        const std::string environment = readWholeFile(folder + "/environ");
+        if (environment.empty())
+            continue;
+        if (displayOfEnvironment(environmentValue(environment, "DISPLAY"),
+                                 environmentValue(environment, "WAYLAND_DISPLAY")) == display)
             return true;
     }
     return false;

@@ -5,10 +5,26 @@
 
 namespace ox {
 
-// Whether a process other than this one runs a program whose file name is
-// one of names (the base name of /proc/<pid>/exe). Processes whose program
-// cannot be read are not counted; an unreadable process list counts as none.
-bool otherInstanceRuns(const std::vector<std::string>& names);
+// Which running processes count as instances of this installation.
+struct InstanceMatch {
+    // The absolute paths of the programs that count (the kernel's resolved
+    // path of /proc/<pid>/exe): a program of the same name in another
+    // installation is another product.
+    std::vector<std::string> programs;
+    // Only this user's processes on this display count: a start is handed to
+    // the viewer the user sees, never to one on another screen or account.
+    // Otherwise every process of these programs that can be read counts.
+    bool sameUserAndDisplay = false;
+};
+
+// Whether a process other than this one matches. Processes whose program,
+// owner or environment cannot be read are not counted; an unreadable process
+// list counts as none. processRoot stands for /proc in tests.
+bool otherInstanceRuns(const InstanceMatch& match, const std::string& processRoot = "/proc");
+
+// The display a process with this environment draws on: DISPLAY without its
+// screen number (":0.0" and ":0" are one server), then WAYLAND_DISPLAY.
+std::string displayOfEnvironment(const std::string& x11, const std::string& wayland);
 
 // Starts the program at an absolute path with these arguments (argument 0 is
 // the path) and the current environment, without a shell. With wait, waits
@@ -21,8 +37,5 @@ bool startProgram(const std::string& path, const std::vector<std::string>& argum
 // itself through the descriptor the child inherits. False when it could not
 // be started.
 bool startHeldProgram(int descriptor, const std::vector<std::string>& arguments);
-
-// The base name of a path: what follows its last "/".
-std::string baseNameOf(const std::string& path);
 
 } // namespace ox

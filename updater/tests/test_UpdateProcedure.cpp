@@ -203,10 +203,20 @@ protected:
         return result;
     }
 
-    void startDummyInstance()
+    // program empty: this installation's launcher; display null: ours.
+    void startDummyInstance(const QString& program = QString(), const char* display = nullptr)
     {
-        mDummy.start(mProgram, {"--hold"});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (display)
+            environment.insert("DISPLAY", display);
+        mDummy.setProcessEnvironment(environment);
+        mDummy.start(program.isEmpty() ? mProgram : program, {"--hold"});
         ASSERT_TRUE(mDummy.waitForStarted(5000));
+    }
+    void stopDummyInstance()
+    {
+        mDummy.kill();
+        mDummy.waitForFinished(5000);
     }
 
     // Runs the procedure once per row against a local update server whose
@@ -266,7 +276,7 @@ protected:
                 if (mBoxes.back().rfind(kOfferDownload, 0) == 0) {
                     QElapsedTimer timer;
                     timer.start();
-                    while (ox::otherInstanceRuns({QFileInfo(mProgram).fileName().toStdString()}) &&
+                    while (ox::otherInstanceRuns({.programs = {mProgram.toStdString()}}) &&
                            timer.elapsed() < 5000)
                         QThread::msleep(10);
                 }
@@ -388,16 +398,47 @@ TEST_F(UpdateProcedure, AFirstStartRunsTheSettingsToolThenRelaunchesWithTheArgum
     EXPECT_TRUE(QDir(path("cache/3DTrelkQorX64/Updater")).isEmpty()) << "the run folder is removed";
 }
 
-TEST_F(UpdateProcedure, ASecondStartOnlyHandsItsArgumentsOver)
+TEST_F(UpdateProcedure, ASecondStartOnThisDisplayHandsItselfToTheRunningViewer)
 {
     startDummyInstance();
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(run({"model.qor3d"}), 0);
-    const std::vector<QStringList> started = launches(1);
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0], (QStringList{mProgram, "model.qor3d", "--start"}));
+    // Without files too: the running viewer comes forward.
+    const std::vector<QStringList> started = launches(2);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0], (QStringList{mProgram, "--start"}));
+    EXPECT_EQ(started[1], (QStringList{mProgram, "model.qor3d", "--start"}));
     EXPECT_FALSE(QFileInfo::exists(path("config/3DTrelkQorX64/Settings.ini"))) << "no settings check";
     EXPECT_TRUE(mBoxes.empty());
+}
+
+TEST_F(UpdateProcedure, AViewerOfAnotherInstallationOrDisplayDoesNotStopTheStart)
+{
+    ASSERT_TRUE(QDir(mRoot.path()).mkpath("other/bin"));
+    const QString elsewhere = path("other/bin/") + QFileInfo(mProgram).fileName();
+    ASSERT_TRUE(QFile::copy(OX_STUB_LAUNCHER, elsewhere));
+    const char* otherDisplay = qgetenv("DISPLAY") == ":97" ? ":98" : ":97";
+    struct Row {
+        const char* name;
+        QString program;
+        const char* display;
+    };
+    const Row rows[] = {
+        {"the same name in another installation", elsewhere, nullptr},
+        {"this installation on another display", QString(), otherDisplay},
+    };
+    for (const Row& row : rows) {
+        QFile::remove(path("launches"));
+        QFile::remove(path("config/3DTrelkQorX64/Settings.ini"));
+        startDummyInstance(row.program, row.display);
+        EXPECT_EQ(run({}), 0) << "case " << row.name;
+        EXPECT_TRUE(ox::isUserSettingsValid(path("config/3DTrelkQorX64/Settings.ini").toStdString()))
+            << "case " << row.name << ": the settings tool ran";
+        const std::vector<QStringList> started = launches(1);
+        ASSERT_EQ(started.size(), 1u) << "case " << row.name;
+        EXPECT_EQ(started[0], (QStringList{mProgram, "--start"})) << "case " << row.name;
+        stopDummyInstance();
+    }
 }
 
 TEST_F(UpdateProcedure, OffersDownloadsAndInstallsTheFirstOnceTheProductIsClosed)

@@ -1,5 +1,7 @@
 #include "viewer/app/KydHandOver.h"
 
+#include "viewer/app/KydInstanceKey.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -19,7 +21,10 @@ namespace kyd {
 namespace {
 
 // KydSingleInstance's default key and its socket's name.
-constexpr const char* kSocketName = "/3dtrelk-viewer.socket";
+std::string socketName()
+{
+    return '/' + currentInstanceKey() + ".socket";
+}
 
 void appendUInt32(std::string& out, uint32_t value)
 {
@@ -223,8 +228,9 @@ bool handOverFolder(std::string& folder)
 {
     // KydSingleInstance passes over a folder whose socket path would not fit
     // into sun_path with its terminating zero.
-    const auto holdsSocket = [](const std::string& candidate) {
-        return candidate.size() + std::strlen(kSocketName) < sizeof(sockaddr_un::sun_path);
+    const std::string name = socketName();
+    const auto holdsSocket = [&name](const std::string& candidate) {
+        return candidate.size() + name.size() < sizeof(sockaddr_un::sun_path);
     };
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         runtime && *runtime && isPrivateFolder(runtime) && holdsSocket(runtime)) {
@@ -317,7 +323,7 @@ KydHandOver handFilesToRunningViewer(int argc, const char* const* argv, int time
     std::string folder;
     if (!handOverFolder(folder))
         return KydHandOver::NotMine;
-    const std::string path = folder + kSocketName;
+    const std::string path = folder + socketName();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)

@@ -23,7 +23,8 @@ enum class KydHandOver {
 [[nodiscard]] int handOverFileCount(int argc, const char* const* argv);
 
 // Sends argv's files (all but argv[0] and a last "--start") to the viewer
-// listening on this user's socket, waiting at most timeoutMs for its answer.
+// listening on this user's socket of this installation and display, waiting
+// at most timeoutMs for its answer.
 [[nodiscard]] KydHandOver handFilesToRunningViewer(int argc, const char* const* argv, int timeoutMs = 5000);
 
 // The socket's folder as KydSingleInstance finds it, without ever making it:

@@ -1,5 +1,7 @@
 #include "viewer/shell/KydSingleInstance.h"
 
+#include "viewer/app/KydInstanceKey.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -45,7 +47,7 @@ quint32 readUInt32(const char* bytes)
 
 KydSingleInstance::KydSingleInstance(const QString& key, QObject* parent) : QObject(parent)
 {
-    const QString name = key.isEmpty() ? QStringLiteral("3dtrelk-viewer") : key;
+    const QString name = key.isEmpty() ? DefaultKey() : key;
     const QString folder = GetRuntimeFolder(&mFolderRefusal, name + QStringLiteral(".socket"));
     if (folder.isEmpty())
         return;
@@ -64,8 +66,14 @@ bool KydSingleInstance::HoldsSocketName(const QString& folder, const QString& so
     return QFile::encodeName(folder + QLatin1Char('/') + socketFileName).size() <= kMaxSocketPathBytes;
 }
 
-QString KydSingleInstance::GetRuntimeFolder(QString* refusal, const QString& socketFileName)
+QString KydSingleInstance::DefaultKey()
 {
+    return QString::fromStdString(currentInstanceKey());
+}
+
+QString KydSingleInstance::GetRuntimeFolder(QString* refusal, const QString& socketName)
+{
+    const QString socketFileName = socketName.isEmpty() ? DefaultKey() + QStringLiteral(".socket") : socketName;
     const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
     if (!runtime.isEmpty() && IsPrivateFolder(runtime) && HoldsSocketName(runtime, socketFileName))
         return runtime;

@@ -29,7 +29,7 @@ public:
     static constexpr int kDefaultTimeoutMs = 5000;
     static constexpr int kRetryDelayMs = 250;
 
-    // key names the lock and the socket; the default is per program and user.
+    // key names the lock and the socket; the default is DefaultKey().
     explicit KydSingleInstance(const QString& key = QString(), QObject* parent = nullptr);
     ~KydSingleInstance() override;
 
@@ -65,8 +65,11 @@ public:
     // the socket's path would be too long there. Either must be this user's
     // own folder (no link) that no one else may enter, and leave room for
     // socketFileName; empty, with the reason in refusal, when none is.
-    static QString GetRuntimeFolder(QString* refusal = nullptr,
-                                    const QString& socketFileName = QStringLiteral("3dtrelk-viewer.socket"));
+    // socketFileName empty: the default key's socket.
+    static QString GetRuntimeFolder(QString* refusal = nullptr, const QString& socketFileName = QString());
+    // One viewer per user (the runtime folder is the user's), installation
+    // and display: the key of KydInstanceKey.h.
+    static QString DefaultKey();
     static bool HoldsSocketName(const QString& folder, const QString& socketFileName);
     static bool IsPrivateFolder(const QString& folder);
     // Each path made absolute against the current folder.

@@ -389,6 +389,14 @@ void ViewerApp::loadCommandLineFiles()
 
 void ViewerApp::parseMessage(const QStringList& files)
 {
+    // A second start, with files or without, is the user asking for this
+    // viewer: its window comes forward, restored when it was minimised.
+    if (QWidget* window = mainWidget() ? mainWidget()->window() : nullptr; window && window->isVisible()) {
+        if (window->isMinimized())
+            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->raise();
+        window->activateWindow();
+    }
     QStringList kept;
     for (const QString& file : files)
         if (!file.isEmpty())

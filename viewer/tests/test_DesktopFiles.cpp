@@ -4,15 +4,23 @@
 // prefix alone.
 
 #include "viewer/actions/HelpActions.h"
+#include "viewer/app/KydInstanceKey.h"
 #include "viewer/shell/AboutWidget.h"
+#include "viewer/shell/KydSingleInstance.h"
 #include "viewer/shell/KydViewerFolders.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+
+#include <cstdio>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +157,137 @@ TEST(DesktopFiles, TheMimeDatabaseNamesProjectsAndSceneStreamsByNameAndByContent
                                  ByContent{sample.read(4096), scene}})
         EXPECT_EQ(types.mimeTypeForData(row.bytes).name(), row.type) << row.bytes.left(12).constData();
     EXPECT_NE(types.mimeTypeForData(QByteArray("OX 3dTRELL V4.1")).name(), project);
+}
+
+// A start of the installed program as the desktop entry makes it, without
+// files, with a new home. The viewer it would hand over to is the test's: it
+// holds the lock and listens on the socket of the installation and display,
+// and answers as a viewer would. Other programs named like the launcher stand
+// in for viewers elsewhere: /bin/sleep copied to their path.
+class InstalledStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mPrefix.isValid());
+        const ToolRun installed = install(mPrefix.path());
+        ASSERT_TRUE(installed.ok) << qPrintable(installed.output);
+        mInstallation = QFileInfo(mPrefix.path()).canonicalFilePath() + QLatin1Char('/');
+        mRuntime = mPrefix.filePath(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkpath(mRuntime));
+        ASSERT_TRUE(QFile::setPermissions(mRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString key = QString::fromStdString(kyd::instanceKey(
+            mInstallation.toStdString(),
+            kyd::instanceDisplay(qgetenv("DISPLAY").toStdString(), qgetenv("WAYLAND_DISPLAY").toStdString())));
+        mLock = std::make_unique<QLockFile>(mRuntime + QLatin1Char('/') + key + QStringLiteral(".lock"));
+        ASSERT_TRUE(mLock->tryLock(0));
+        ASSERT_TRUE(mViewer.listen(mRuntime + QLatin1Char('/') + key + QStringLiteral(".socket")));
+    }
+    void TearDown() override
+    {
+        for (auto& process : mStandIns) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    QString launcher() const { return mInstallation + QStringLiteral("bin/3DTrelkQor"); }
+
+    // A sleeping process whose program is at path, drawing on display; a
+    // path of the installation gets its program back once the process runs,
+    // as an update replaces a running program.
+    void standIn(const QString& path, const QString& display)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QString kept = path + QStringLiteral(".kept");
+        const bool occupied = QFileInfo::exists(path);
+        if (occupied) {
+            ASSERT_TRUE(QFile::rename(path, kept));
+        }
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        process->setProcessEnvironment(environment);
+        process->start(path, {QStringLiteral("60")});
+        ASSERT_TRUE(process->waitForStarted(5000));
+        mStandIns.push_back(std::move(process));
+        if (occupied) {
+            ASSERT_EQ(std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData()), 0);
+        }
+    }
+
+    struct Start {
+        bool handedOver = false;
+        QStringList files;
+        bool settingsWritten = false;
+        int exitCode = -1;
+    };
+    // The launcher started as the desktop entry does, with a home of its own.
+    Start start(const QString& homeName)
+    {
+        const QString home = mPrefix.filePath(homeName);
+        QDir().mkpath(home);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_DIRS", "TMPDIR"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(home);
+        program.start(launcher(), QStringList());
+        Start result;
+        if (!program.waitForStarted(5000))
+            return result;
+        if (mViewer.waitForNewConnection(60000)) {
+            std::unique_ptr<QLocalSocket> socket(mViewer.nextPendingConnection());
+            QByteArray message;
+            while (socket->waitForReadyRead(10000)) {
+                message += socket->readAll();
+                if (kyd::KydSingleInstance::DecodeMessage(message, result.files)) {
+                    result.handedOver = true;
+                    socket->write("ack");
+                    socket->waitForBytesWritten(5000);
+                    break;
+                }
+            }
+        }
+        if (!program.waitForFinished(60000))
+            program.kill();
+        result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        result.settingsWritten = QFileInfo::exists(home + QStringLiteral("/.config/3DTrelkQorX64/Settings.ini"));
+        return result;
+    }
+
+    QTemporaryDir mPrefix;
+    QString mInstallation;
+    QString mRuntime;
+    std::unique_ptr<QLockFile> mLock;
+    QLocalServer mViewer;
+    std::vector<std::unique_ptr<QProcess>> mStandIns;
+};
+
+TEST_F(InstalledStart, ViewersOfAnotherInstallationOrDisplayDoNotStopAStartWithoutFiles)
+{
+    const QString ours = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    const QString other = ours == QLatin1String(":97") ? QStringLiteral(":98") : QStringLiteral(":97");
+    standIn(mPrefix.filePath(QStringLiteral("other/bin/3DTrelkQor")), ours);
+    standIn(launcher(), other);
+    const Start first = start(QStringLiteral("home"));
+    EXPECT_TRUE(first.settingsWritten) << "the first start of this home checks the settings";
+    EXPECT_TRUE(first.handedOver) << "the start reaches the viewer of this installation and display";
+    EXPECT_TRUE(first.files.isEmpty());
+    EXPECT_EQ(first.exitCode, 0);
+}
+
+TEST_F(InstalledStart, AViewerOfThisInstallationOnThisDisplayIsBroughtForward)
+{
+    standIn(launcher(), QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    const Start second = start(QStringLiteral("home"));
+    EXPECT_TRUE(second.handedOver) << "the running viewer is asked to come forward";
+    EXPECT_TRUE(second.files.isEmpty());
+    EXPECT_FALSE(second.settingsWritten) << "nothing of the update procedure runs twice";
+    EXPECT_EQ(second.exitCode, 0);
 }
 
 } // namespace

@@ -39,7 +39,10 @@ protected:
     ~ShellHandOver() override { qputenv("XDG_RUNTIME_DIR", mSavedRuntime); }
 
     QString runtime() const { return mFolder.path() + QStringLiteral("/runtime"); }
-    std::string socketPath() const { return (runtime() + QStringLiteral("/3dtrelk-viewer.socket")).toStdString(); }
+    std::string socketPath() const
+    {
+        return (runtime() + QLatin1Char('/') + KydSingleInstance::DefaultKey() + QStringLiteral(".socket")).toStdString();
+    }
 
     QTemporaryDir mFolder;
     QByteArray mSavedRuntime;

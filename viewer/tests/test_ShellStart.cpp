@@ -450,10 +450,12 @@ TEST_F(ShellLaunchTestGuardFolder, AViewerFacingAPlantedGuardStartsAloneAndSends
         const QString guard = freshTemporary(QString::fromLatin1(row.name).replace(' ', '_'));
         const QString planted = row.link ? guard + QStringLiteral("-real") : guard;
         ASSERT_TRUE(makeFolder(planted, 0700)) << "case " << row.name;
-        QLockFile lock(planted + QStringLiteral("/3dtrelk-viewer.lock"));
+        // The child is this program: its key is ours.
+        QLockFile lock(planted + QLatin1Char('/') + KydSingleInstance::DefaultKey() + QStringLiteral(".lock"));
         ASSERT_TRUE(lock.tryLock(0)) << "case " << row.name;
         QLocalServer server;
-        ASSERT_TRUE(server.listen(planted + QStringLiteral("/3dtrelk-viewer.socket"))) << "case " << row.name;
+        ASSERT_TRUE(server.listen(planted + QLatin1Char('/') + KydSingleInstance::DefaultKey() + QStringLiteral(".socket")))
+            << "case " << row.name;
         if (row.link) {
             ASSERT_TRUE(QFile::link(planted, guard)) << "case " << row.name;
         }

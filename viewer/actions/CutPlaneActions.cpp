@@ -28,6 +28,9 @@ using Transform = ox::oxGenericTransformation<float>;
 
 namespace {
 
+// How much wider than the bounds a new box starts.
+constexpr float kStartBoxRoom = 1.02f;
+
 Transform transformOf(const CutPlaneObject& object)
 {
     Transform transform;
@@ -291,16 +294,32 @@ NewCutPlaneFrame newCutPlaneFrame(oxDMIApplication& application, const CutPlaneT
         frame.origin = whole.getCenter();
     }
     const oxDMSelection& selection = application.getSelection();
+    ox::oxBoundingVolume chosen = whole;
     if (!selection.isEmpty()) {
         frame.origin = model->getInstancesCenter(selection.getInstances());
         if (const GizmoManager* gizmo = application.getGizmoManager())
             frame.orientation = gizmo->getCurrentOrientation();
+        chosen = ox::oxBoundingVolume();
+        model->getBoundingVolume(selection.getInstances(), chosen);
     }
     // An empty model's volume has a negative radius: the box keeps the unit
     // size.
-    const float boxSide = 0.1f * whole.getRadius();
-    if (kind == CUTPLANE_BOXING && !all.empty() && boxSide > 0.0f)
-        frame.extent = Vec3(boxSide, boxSide, boxSide);
+    if (kind != CUTPLANE_BOXING || all.empty() || chosen.getRadius() <= 0.0f)
+        return frame;
+    // The box starts around what it is about (the selection, else the whole
+    // model), in its own frame: a box that leaves any of it outside hides it
+    // at once. Each side is the reach of the bounds' half sizes along that
+    // axis, with a little room so that no face lies on the cut.
+    frame.origin = chosen.getCenter();
+    const Vec3 half = chosen.getExtent();
+    const float largest = std::max({half.X(), half.Y(), half.Z()});
+    for (int axis = 0; axis < 3; ++axis) {
+        const Vec3 direction = frame.orientation.GetColumn(axis);
+        const float reach = std::fabs(direction.X()) * half.X() + std::fabs(direction.Y()) * half.Y() +
+                            std::fabs(direction.Z()) * half.Z();
+        // A flat part (a plate) still gets a box of some thickness.
+        frame.extent[axis] = 2.0f * std::max(reach, 0.01f * largest) * kStartBoxRoom;
+    }
     return frame;
 }
 

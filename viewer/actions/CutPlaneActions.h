@@ -137,8 +137,9 @@ public slots:
 };
 
 // Where a new cut plane of a kind stands: at the selection's centre in the
-// manipulator's frame, or else at the middle of the whole model; a box is a
-// tenth of the model's radius wide, every other kind keeps the unit size.
+// manipulator's frame, or else at the middle of the whole model. A box starts
+// around the bounds of the selection, else of the whole model, a little
+// wider; every other kind keeps the unit size.
 struct NewCutPlaneFrame {
     Wm4::Vector3<float> origin;
     Wm4::Matrix3<float> orientation;

@@ -18,8 +18,10 @@
 
 #include <QtGui/QPen>
 #include <QtWidgets/QGraphicsLineItem>
+#include <QtWidgets/QGraphicsPolygonItem>
 #include <QtWidgets/QGraphicsView>
 
+#include <algorithm>
 #include <array>
 
 namespace kyd {
@@ -35,6 +37,15 @@ QPen guidePen(const QColor& colour)
 {
     QPen pen(colour);
     pen.setCosmetic(true);
+    return pen;
+}
+
+// The colours of the handles: white for the selected cut plane.
+QPen outlinePen(bool selected)
+{
+    QPen pen(selected ? Qt::white : Qt::black);
+    pen.setCosmetic(true);
+    pen.setJoinStyle(Qt::BevelJoin);
     return pen;
 }
 
@@ -81,6 +92,7 @@ QGraphicsScene* CutPlaneGraphicsManager::scene()
         // The scene went with its view, and its items with it.
         mGuideA = mGuideB = nullptr;
         mHandles.clear();
+        mBoxOutlines.clear();
     }
     PluginManager* app = application();
     kydGUIInterface* gui = app ? app->getGUI() : nullptr;
@@ -118,6 +130,26 @@ void CutPlaneGraphicsManager::createHandles(CutPlaneId id)
         handles.push_back(handle);
     }
     mHandles.emplace(id, std::move(handles));
+    if (object->getType() != CUTPLANE_BOXING)
+        return;
+    // Drawn only: clicks and drags go through to the model and the view.
+    std::vector<QGraphicsPolygonItem*> faces;
+    for (int k = 0; k < count; ++k) {
+        auto* face = new QGraphicsPolygonItem;
+        face->setAcceptedMouseButtons(Qt::NoButton);
+        face->setBrush(Qt::NoBrush);
+        face->setPen(outlinePen(false));
+        face->setZValue(0.5);
+        target->addItem(face);
+        faces.push_back(face);
+    }
+    mBoxOutlines.emplace(id, std::move(faces));
+}
+
+std::vector<QGraphicsPolygonItem*> CutPlaneGraphicsManager::getBoxOutline(CutPlaneId id) const
+{
+    const auto found = mBoxOutlines.find(id);
+    return found == mBoxOutlines.end() ? std::vector<QGraphicsPolygonItem*>() : found->second;
 }
 
 void CutPlaneGraphicsManager::clearHandles()
@@ -126,6 +158,10 @@ void CutPlaneGraphicsManager::clearHandles()
         for (CutPlaneGraphicsElement* handle : handles)
             delete handle;
     mHandles.clear();
+    for (auto& [id, faces] : mBoxOutlines)
+        for (QGraphicsPolygonItem* face : faces)
+            delete face;
+    mBoxOutlines.clear();
 }
 
 void CutPlaneGraphicsManager::onCutPlaneObjectCreated(int id, int)
@@ -143,6 +179,11 @@ void CutPlaneGraphicsManager::onCutPlaneObjectRemoved(int id, int)
             delete handle;
         mHandles.erase(found);
     }
+    if (const auto faces = mBoxOutlines.find(id); faces != mBoxOutlines.end()) {
+        for (QGraphicsPolygonItem* face : faces->second)
+            delete face;
+        mBoxOutlines.erase(faces);
+    }
     onCutPlaneSelectedIdChanged();
 }
 
@@ -153,6 +194,9 @@ void CutPlaneGraphicsManager::onCutPlaneSelectedIdChanged()
     for (const auto& [id, handles] : mHandles)
         for (CutPlaneGraphicsElement* handle : handles)
             handle->setCutPlaneSelected(id == selected);
+    for (const auto& [id, faces] : mBoxOutlines)
+        for (QGraphicsPolygonItem* face : faces)
+            face->setPen(outlinePen(id == selected));
 }
 
 void CutPlaneGraphicsManager::onCutPlanesChanged()
@@ -190,6 +234,33 @@ void CutPlaneGraphicsManager::updateController(ox::oxGenericRenderingContext* co
         return;
     for (const auto& [id, handles] : mHandles)
         updateHandles(mManager->getCutPlaneObject(id), camera, height, handles);
+    for (const auto& [id, faces] : mBoxOutlines)
+        updateBoxOutline(mManager->getCutPlaneObject(id), camera, faces);
+}
+
+void CutPlaneGraphicsManager::updateBoxOutline(const CutPlaneObject* object, const ox::oxCamera* camera,
+                                               const std::vector<QGraphicsPolygonItem*>& faces)
+{
+    PluginManager* app = application();
+    const bool shown = object && app && object->isRenderable();
+    for (size_t k = 0; k < faces.size(); ++k) {
+        faces[k]->setVisible(shown);
+        if (!shown)
+            continue;
+        QPolygonF outline;
+        for (const Vec3& corner : HandleCorners(*object, int(k), BoxFaceReach(*object), camera)) {
+            QPointF point;
+            (void)app->projectToScreen(camera, corner, point);
+            outline << point;
+        }
+        faces[k]->setPolygon(outline);
+    }
+}
+
+float CutPlaneGraphicsManager::BoxFaceReach(const CutPlaneObject& object)
+{
+    const Vec3 extent = object.getExtent();
+    return std::max({extent.X(), extent.Y(), extent.Z()});
 }
 
 std::vector<Vec3> CutPlaneGraphicsManager::HandleCorners(const CutPlaneObject& object, int planeIndex,

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QGraphicsLineItem;
+class QGraphicsPolygonItem;
 
 namespace ox {
 class oxCamera;
@@ -57,6 +58,14 @@ public:
     // the next frame update may be long in coming.
     void hideGuideLines();
 
+    // A box is also drawn whole, one outline per face wherever its extents
+    // put it, under its handles and deaf to the mouse: the handle of a face
+    // cut down by the other planes shows how far they cut, not the box. A
+    // square of this half side reaches past every face of the box, and the
+    // other planes cut it down to the face that cuts.
+    static float BoxFaceReach(const CutPlaneObject& object);
+    // The faces' outlines of a box in plane order; empty for another kind.
+    std::vector<QGraphicsPolygonItem*> getBoxOutline(CutPlaneId id) const;
     // The world corners of one plane's handle of half side halfSide: the
     // square in the plane cut by the object's other planes, then by the
     // camera's near plane, so that nothing behind the eye is projected.
@@ -78,6 +87,8 @@ private:
     void clearHandles();
     void updateHandles(const CutPlaneObject* object, const ox::oxCamera* camera, int viewportHeight,
                        const std::vector<CutPlaneGraphicsElement*>& handles);
+    void updateBoxOutline(const CutPlaneObject* object, const ox::oxCamera* camera,
+                          const std::vector<QGraphicsPolygonItem*>& faces);
     void updateGuideLines(const CutPlaneObject& object, const CutPlaneGraphicsElement& handle,
                           const Wm4::Matrix3<float>& rotation);
 
@@ -86,6 +97,7 @@ private:
     // The scene deletes its items when it goes first.
     QPointer<QGraphicsScene> mScene;
     std::map<CutPlaneId, std::vector<CutPlaneGraphicsElement*>> mHandles;
+    std::map<CutPlaneId, std::vector<QGraphicsPolygonItem*>> mBoxOutlines;
     QGraphicsLineItem* mGuideA = nullptr;
     QGraphicsLineItem* mGuideB = nullptr;
 };

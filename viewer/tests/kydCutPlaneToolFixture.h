@@ -69,6 +69,10 @@ protected:
     // A leaf instance with a box bound of the given half size.
     oxDMInstanceId box(const Wm4::Vector3<float>& center, float half = 1.0f)
     {
+        return box(center, Wm4::Vector3<float>(half, half, half));
+    }
+    oxDMInstanceId box(const Wm4::Vector3<float>& center, const Wm4::Vector3<float>& half)
+    {
         oxDMManager& model = *app().getDMManager();
         oxDMDatabase& database = model.editDatabase();
         const oxDMComponentId component = database.createComponent(nullptr, false);
@@ -81,7 +85,7 @@ protected:
         node->setMetadata(metadata);
         ox::oxBoundingVolume bound;
         bound.setCenter(center);
-        (void)bound.setBoxExtent(Wm4::Vector3<float>(half, half, half));
+        (void)bound.setBoxExtent(half);
         node->setWorldBound(bound);
         app().getDMRenderer()->getModelRoot()->attachChild(node);
         EXPECT_TRUE(static_cast<CutPlaneToolModelAccess&>(model).registerInstance(node, id));

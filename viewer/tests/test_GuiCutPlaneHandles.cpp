@@ -11,6 +11,7 @@
 #include "scenegraph/nodes/oxCutPlane.h"
 
 #include <QtWidgets/QGraphicsLineItem>
+#include <QtWidgets/QGraphicsPolygonItem>
 #include <QtWidgets/QUndoStack>
 
 #include <algorithm>
@@ -195,6 +196,73 @@ TEST_F(GuiCutPlaneHandles, ABoxsHandlesAreEachSquareCutByTheOtherFivePlanes)
         }
     }
     EXPECT_EQ(cutHandles, 6) << "the squares reach past the box";
+}
+
+// The corners of a box as its planes meet, each with the three planes it
+// lies on, found from the plane equations alone.
+struct BoxCorner {
+    Vec3 point;
+    int planes[3];
+};
+std::vector<BoxCorner> boxCorners(const CutPlaneObject& box)
+{
+    std::vector<BoxCorner> corners;
+    const auto& planes = box.getCutPlanes();
+    for (int choice = 0; choice < 8; ++choice) {
+        BoxCorner corner{};
+        Mat3 normals;
+        Vec3 offsets;
+        for (int pair = 0; pair < 3; ++pair) {
+            const int k = pair + ((choice >> pair) & 1 ? 3 : 0);
+            corner.planes[pair] = k;
+            const Vec4 e = planes[size_t(k)]->getPlaneEquation();
+            for (int c = 0; c < 3; ++c)
+                normals[pair][c] = e[c];
+            offsets[pair] = -e[3];
+        }
+        corner.point = normals.Inverse() * offsets;
+        corners.push_back(corner);
+    }
+    return corners;
+}
+
+TEST_F(GuiCutPlaneHandles, ABoxIsDrawnWholeWhereItsExtentsPutItAndLetsTheMouseThrough)
+{
+    Mat3 oblique;
+    Vec3 axis(1.0f, 2.0f, 0.5f);
+    axis.Normalize();
+    oblique.FromAxisAngle(axis, 0.6f);
+    const CutPlaneId id = makePlane(CUTPLANE_BOXING, Vec3(0.5f, 0.0f, 0.0f), oblique, Vec3(2.0f, 3.0f, 4.0f));
+    setCamera(Vec3(30.0f, 20.0f, 60.0f), Vec3(-30.0f, -20.0f, -60.0f), true, 40.0f);
+    for (const Vec3& extent : {Vec3(2.0f, 3.0f, 4.0f), Vec3(15.0f, 3.0f, 4.0f), Vec3(15.0f, 0.5f, 9.0f)}) {
+        planes->editCutPlaneObject(id)->setExtent(extent);
+        frame();
+        const CutPlaneObject& box = object(id);
+        const std::vector<QGraphicsPolygonItem*> faces = handles->getBoxOutline(id);
+        ASSERT_EQ(faces.size(), 6u);
+        const std::vector<BoxCorner> corners = boxCorners(box);
+        for (int k = 0; k < 6; ++k) {
+            const QPolygonF shown = faces[size_t(k)]->polygon();
+            EXPECT_TRUE(faces[size_t(k)]->isVisible());
+            EXPECT_EQ(faces[size_t(k)]->acceptedMouseButtons(), Qt::NoButton);
+            EXPECT_EQ(shown.size(), 4) << "extent " << extent.X() << " face " << k;
+            for (const BoxCorner& corner : corners) {
+                if (std::find(std::begin(corner.planes), std::end(corner.planes), k) == std::end(corner.planes))
+                    continue;
+                const QPointF expected = project(corner.point);
+                double nearest = 1e9;
+                for (const QPointF& point : shown)
+                    nearest = std::min(nearest, std::hypot(point.x() - expected.x(), point.y() - expected.y()));
+                EXPECT_LT(nearest, 0.5) << "extent " << extent.X() << " face " << k << ": a corner of the box";
+            }
+        }
+    }
+    EXPECT_TRUE(handles->getBoxOutline(makePlane(CUTPLANE_SINGLE, Vec3::ZERO, Mat3::IDENTITY)).empty());
+    planes->setRenderable(id, false);
+    frame();
+    EXPECT_FALSE(handles->getBoxOutline(id).front()->isVisible()) << "a box not drawn has no outline";
+    planes->removeCutPlane(id);
+    EXPECT_TRUE(handles->getBoxOutline(id).empty());
 }
 
 TEST_F(GuiCutPlaneHandles, WithTheCameraInsideABoxNothingBehindTheEyeIsDrawn)

@@ -61,19 +61,69 @@ TEST_F(GuiCutPlanePanel, SingleSitsAtTheModelCentreOrAtTheSelectionsWithTheGizmo
                      "gizmo orientation");
 }
 
-TEST_F(GuiCutPlanePanel, BoxingTakesATenthOfTheModelRadiusAndTheUnitBoxOnAnEmptyModel)
+// On the side of each of the box's planes that its centre is on.
+bool insideBox(const CutPlaneObject& box, const Vec3& point)
+{
+    const Vec3 centre = box.getPositionWorld();
+    for (const auto& plane : box.getCutPlanes()) {
+        const Wm4::Vector4<float> e = plane->getPlaneEquation();
+        const auto value = [&e](const Vec3& p) { return e[0] * p.X() + e[1] * p.Y() + e[2] * p.Z() + e[3]; };
+        if (value(point) * value(centre) <= 0.0f)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(GuiCutPlanePanel, BoxingStartsAroundTheModelOrTheSelectionAndAsTheUnitBoxOnAnEmptyModel)
 {
     const CutPlaneId empty = create("boxButton");
     ASSERT_NE(empty, 0);
     expectNearVector(object(empty).getExtent(), Vec3(1.001f, 1.001f, 1.001f), 1e-6f, "empty model");
     expectNearVector(object(empty).getPositionWorld(), Vec3::ZERO, 1e-6f, "empty model");
 
-    // A box whose half diagonal, the radius of its bound, is 50.
-    (void)box(Vec3(3.0f, 0.0f, 0.0f), 50.0f / std::sqrt(3.0f));
-    const CutPlaneId boxed = create("boxButton");
-    ASSERT_NE(boxed, 0);
-    expectNearVector(object(boxed).getExtent(), Vec3(5.0f, 5.0f, 5.0f), 1e-4f, "radius 50");
-    expectNearVector(object(boxed).getPositionWorld(), Vec3(3.0f, 0.0f, 0.0f), 1e-4f, "radius 50");
+    // A thin plate with a small part standing on it: the middle of their
+    // bounds is empty space, and a tenth of their radius is smaller than the
+    // part.
+    struct Part {
+        Vec3 centre;
+        Vec3 half;
+    };
+    const Part plate{Vec3(0.0f, 0.0f, 0.0f), Vec3(60.0f, 40.0f, 0.8f)};
+    const Part chip{Vec3(20.0f, 10.0f, 8.0f), Vec3(5.0f, 2.0f, 7.2f)};
+    const oxDMInstanceId plateId = box(plate.centre, plate.half);
+    const oxDMInstanceId chipId = box(chip.centre, chip.half);
+    struct Row {
+        const char* name;
+        std::vector<oxDMInstanceId> selected;
+        std::vector<Part> around;
+    };
+    const Row rows[] = {
+        {"the whole model", {}, {plate, chip}},
+        {"the selection", {chipId}, {chip}},
+        {"a plate, selected", {plateId}, {plate}},
+    };
+    for (const Row& row : rows) {
+        select(row.selected);
+        const CutPlaneId id = create("boxButton");
+        ASSERT_NE(id, 0) << "case " << row.name;
+        const CutPlaneObject& made = object(id);
+        Vec3 low(FLT_MAX, FLT_MAX, FLT_MAX);
+        Vec3 high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+        for (const Part& part : row.around)
+            for (int corner = 0; corner < 8; ++corner) {
+                Vec3 p;
+                for (int axis = 0; axis < 3; ++axis) {
+                    p[axis] = part.centre[axis] + ((corner >> axis) & 1 ? part.half[axis] : -part.half[axis]);
+                    low[axis] = std::min(low[axis], p[axis]);
+                    high[axis] = std::max(high[axis], p[axis]);
+                }
+                EXPECT_TRUE(insideBox(made, p)) << "case " << row.name << " corner " << corner;
+            }
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_LE(made.getExtent()[axis], 1.05f * std::max(high[axis] - low[axis], 1.0f))
+                << "case " << row.name << ": no wider than what it holds, axis " << axis;
+        planes->removeCutPlane(id);
+    }
 }
 
 TEST_F(GuiCutPlanePanel, AFullViewRefusesWithTheToastAndSpendsNothing)

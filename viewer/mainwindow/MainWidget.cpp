@@ -318,7 +318,8 @@ void MainWidget::initializeMenus()
     // State buttons of the status bar.
     if (actions) {
         for (const char* name :
-             {"XRay", "CullState", "renderingMode", "ResetCameraAction", "SwitchVisibleSpaceAction"}) {
+             {"XRay", "CullState", "renderingMode", "ResetCameraAction", "kydNavigationModeAction",
+              "SwitchVisibleSpaceAction"}) {
             kydAction* action = actions->getActionByName(QString::fromLatin1(name));
             if (action && action->isEnabled())
                 mForm->mToolBar->layout()->addWidget(new ActionButton(action, mForm->mToolBar));

@@ -320,8 +320,8 @@ TEST_F(GuiViewStates, TheWorkingAreaMenuOffersTheOtherSpacesAndKeepsAReminder)
 }
 
 // The main window's state buttons as the user sees them, all off and then
-// with X-ray, back-face culling and wireframe switched on; the two buttons
-// without a state keep their picture.
+// with X-ray, back-face culling and wireframe switched on; the camera reset,
+// the navigation mode (orbit) and the working area keep their picture.
 TEST_F(GuiViewStates, TheStateButtonsLookAsReviewedInEachState)
 {
     const ViewerLook look;
@@ -335,7 +335,7 @@ TEST_F(GuiViewStates, TheStateButtonsLookAsReviewedInEachState)
     ASSERT_NE(buttons, nullptr);
     // The state buttons, without the picking selector that follows them.
     const QList<ActionButton*> states = buttons->findChildren<ActionButton*>();
-    ASSERT_EQ(states.size(), 5);
+    ASSERT_EQ(states.size(), 6);
     int right = 0;
     for (const ActionButton* button : states)
         right = std::max(right, button->geometry().right() + 1);

@@ -2,6 +2,8 @@
 
 #include "kernel/application/kydAction.h"
 
+#include <iterator>
+
 namespace kyd {
 
 ActionButton::ActionButton(kydAction* action, QWidget* parent) : QPushButton(parent), mAction(action)
@@ -16,15 +18,31 @@ ActionButton::ActionButton(kydAction* action, QWidget* parent) : QPushButton(par
     updateIcon();
 }
 
+int ActionButton::currentState() const
+{
+    if (mAction->isCheckable())
+        return mAction->isChecked() ? 1 : 0;
+    bool numeric = false;
+    const int state = mAction->data().toInt(&numeric);
+    return numeric ? state : 0;
+}
+
 void ActionButton::onClicked()
 {
+    const kydAction::StateVisualizationMap& states = mAction->getStateVisualizationMap();
+    // A disabled action ignores the trigger: its state must not move either.
+    if (!mAction->isCheckable() && states.size() > 1 && mAction->isEnabled()) {
+        auto next = states.constFind(currentState());
+        next = next == states.constEnd() || std::next(next) == states.constEnd() ? states.constBegin() : std::next(next);
+        mAction->setData(next.key());
+    }
     mAction->trigger();
 }
 
 void ActionButton::updateIcon()
 {
     const kydAction::StateVisualizationMap& states = mAction->getStateVisualizationMap();
-    const auto it = states.constFind(mAction->isChecked() ? 1 : 0);
+    const auto it = states.constFind(currentState());
     if (it != states.constEnd())
         setIcon(it->second);
 }

@@ -10,7 +10,10 @@ class kydAction;
 
 // A square flat button for one action, showing the icon of the action's
 // current state. It follows the action through triggers only: a state set
-// without a trigger shows at the next one.
+// without a trigger shows at the next one. A checkable action's state is its
+// checked flag; an action of several states that is not checkable (the
+// navigation mode) keeps its state in its data, and a click moves it on to
+// the next state of its map before the trigger applies it.
 class KYD_VIEWER_API ActionButton : public QPushButton {
     Q_OBJECT
 public:
@@ -22,6 +25,8 @@ private slots:
     void updateIcon();
 
 private:
+    int currentState() const;
+
     kydAction* mAction;
 };
 

@@ -285,7 +285,12 @@ void KydSingleInstance::onNewConnection()
             // its answer, disconnects and the socket is deleted. So they are
             // handed on from the event loop, after this handler has returned.
             QMetaObject::invokeMethod(
-                this, [this, files] { deliver(files); }, Qt::QueuedConnection);
+                this,
+                [this, files] {
+                    emit contacted();
+                    deliver(files);
+                },
+                Qt::QueuedConnection);
         });
     }
 }

@@ -80,6 +80,9 @@ public:
 
 signals:
     void messageReceived(const QStringList& files);
+    // A second start reached this one, with files or without; emitted as each
+    // message arrives, before startDelivery() too.
+    void contacted();
 
 private slots:
     void onNewConnection();

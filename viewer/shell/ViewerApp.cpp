@@ -387,16 +387,30 @@ void ViewerApp::loadCommandLineFiles()
     }
 }
 
+void ViewerApp::setSingleInstance(KydSingleInstance* channel)
+{
+    if (mSingleInstance)
+        disconnect(mSingleInstance, &KydSingleInstance::contacted, this, &ViewerApp::bringForward);
+    mSingleInstance = channel;
+    // Not held like the files: the window comes forward even while the
+    // welcome pages or a load keep the files waiting.
+    if (mSingleInstance)
+        connect(mSingleInstance, &KydSingleInstance::contacted, this, &ViewerApp::bringForward);
+}
+
+void ViewerApp::bringForward()
+{
+    QWidget* window = mainWidget() ? mainWidget()->window() : nullptr;
+    if (!window || !window->isVisible())
+        return;
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
 void ViewerApp::parseMessage(const QStringList& files)
 {
-    // A second start, with files or without, is the user asking for this
-    // viewer: its window comes forward, restored when it was minimised.
-    if (QWidget* window = mainWidget() ? mainWidget()->window() : nullptr; window && window->isVisible()) {
-        if (window->isMinimized())
-            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        window->raise();
-        window->activateWindow();
-    }
     QStringList kept;
     for (const QString& file : files)
         if (!file.isEmpty())

@@ -66,8 +66,9 @@ public:
     // Process arguments, program path first; parsed once the event loop runs.
     void setCommandLine(const QStringList& arguments);
     const QStringList& getCommandLine() const { return mCommandLine; }
-    // The channel whose files are taken once the command line is handled.
-    void setSingleInstance(KydSingleInstance* channel) { mSingleInstance = channel; }
+    // The channel whose files are taken once the command line is handled;
+    // every second start brings the window forward at once.
+    void setSingleInstance(KydSingleInstance* channel);
 
     // Pushes (running redo once) and marks the project modified.
     void pushCommand(QUndoCommand* command);
@@ -123,6 +124,9 @@ public:
 public slots:
     // Files sent by a second start (absolute paths).
     void parseMessage(const QStringList& files);
+    // The shown main window on top and active, restored when minimised: a
+    // second start, with files or without, is the user asking for it.
+    void bringForward();
     void cancel();
     void resetDocument();
     void loadDocument();

@@ -406,6 +406,14 @@ void ViewerApp::bringForward()
     if (window->isMinimized())
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->raise();
+    // A dialog that waits for the user (the welcome pages, a question) stays
+    // on top of the window it belongs to, and keeps the input.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != window && modal->isVisible()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
     window->activateWindow();
 }
 

@@ -124,8 +124,9 @@ public:
 public slots:
     // Files sent by a second start (absolute paths).
     void parseMessage(const QStringList& files);
-    // The shown main window on top and active, restored when minimised: a
-    // second start, with files or without, is the user asking for it.
+    // The shown main window on top and active, restored when minimised, and
+    // a dialog waiting for the user on top of it: a second start, with files
+    // or without, is the user asking for the viewer.
     void bringForward();
     void cancel();
     void resetDocument();

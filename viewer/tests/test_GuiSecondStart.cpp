@@ -9,6 +9,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 
 #include <thread>
 
@@ -80,6 +84,36 @@ TEST_F(GuiSecondStart, TheWindowComesForwardWhileTheFilesStillWait)
         EXPECT_TRUE(window.isVisible()) << "case " << row.name;
     }
     EXPECT_TRUE(delivered.isEmpty()) << "the files wait for the command line to be handled";
+
+    // A question that waits for the user stays over the window: the screen
+    // shows its colour where both lie.
+    QDialog question(&window);
+    question.setModal(true);
+    question.setStyleSheet(QStringLiteral("QDialog { background: rgb(255, 0, 0); }"));
+    question.resize(200, 150);
+    question.move(window.geometry().center() - QPoint(100, 75));
+    question.show();
+    const QPoint middle = question.geometry().center();
+    // Whether the screen shows the question there within two seconds.
+    const auto questionOnTop = [middle](bool wanted) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        do {
+            QTest::qWait(20);
+            const QRgb shown =
+                QGuiApplication::primaryScreen()->grabWindow(0, middle.x(), middle.y(), 1, 1).toImage().pixel(0, 0);
+            if ((shown == qRgb(255, 0, 0)) == wanted)
+                return true;
+        } while (elapsed.elapsed() < 2000);
+        return false;
+    };
+    ASSERT_TRUE(questionOnTop(true));
+    window.raise();
+    ASSERT_TRUE(questionOnTop(false)) << "the window raised over its question, as a plain raise leaves it";
+    contacted.clear();
+    EXPECT_TRUE(secondStart({}, contacted));
+    EXPECT_TRUE(questionOnTop(true)) << "the question comes forward with the window";
+    question.hide();
     controller->setSingleInstance(nullptr);
 }
 

@@ -56,8 +56,10 @@ inline std::string runningInstallation()
     char path[PATH_MAX + 1];
     const ssize_t length = ::readlink("/proc/self/exe", path, PATH_MAX);
     std::string folder = length > 0 ? std::string(path, std::size_t(length)) : std::string();
-    for (int level = 0; level < 2; ++level)
-        folder = folder.substr(0, folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
+    for (int level = 0; level < 2; ++level) {
+        const std::size_t slash = folder.find_last_of('/');
+        folder.resize(slash == std::string::npos ? 0 : slash);
+    }
     return folder + '/';
 }
 

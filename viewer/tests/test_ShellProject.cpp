@@ -23,6 +23,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 #include <QtCore/QtEndian>
 #include <QtWidgets/QWidget>
@@ -486,6 +487,11 @@ TEST_F(ShellProjectSaving, ASaveThroughALinkReplacesTheProjectItNamesAndKeepsThe
 
 TEST_F(ShellProjectSaving, AFailureOrACancelAtAnyStepKeepsTheOldFileAndTheUnsavedStateAndRunsNothing)
 {
+    // A full disk says so, with what the project needs and the disk has
+    // (figures of the test's own disk, checked by their form).
+    const char* const kDiskFull = "Files not saved (the disk is full)";
+    const QRegularExpression kDiskFullFigures(
+        QStringLiteral(R"( \(the project needs \d+\.\d MB, the disk has \d+\.\d MB free\)$)"));
     const struct {
         const char* name;
         kydDocumentFile::SaveStep step;
@@ -493,14 +499,14 @@ TEST_F(ShellProjectSaving, AFailureOrACancelAtAnyStepKeepsTheOldFileAndTheUnsave
         const char* title;
     } rows[] = {
         {"open", kydDocumentFile::SAVE_OPEN, EACCES, "Files not saved (files could not be written)"},
-        {"header", kydDocumentFile::SAVE_HEADER, ENOSPC, "Files not saved (No space left on device)"},
+        {"header", kydDocumentFile::SAVE_HEADER, ENOSPC, kDiskFull},
         {"index", kydDocumentFile::SAVE_INDEX, EIO, "Files not saved (Input/output error)"},
-        {"scene", kydDocumentFile::SAVE_3D, ENOSPC, "Files not saved (No space left on device)"},
-        {"database", kydDocumentFile::SAVE_DATABASE, EDQUOT, "Files not saved (Disk quota exceeded)"},
-        {"thumbnail", kydDocumentFile::SAVE_SCREENSHOT, ENOSPC, "Files not saved (No space left on device)"},
-        {"actions", kydDocumentFile::SAVE_ACTIONS, ENOSPC, "Files not saved (No space left on device)"},
+        {"scene", kydDocumentFile::SAVE_3D, ENOSPC, kDiskFull},
+        {"database", kydDocumentFile::SAVE_DATABASE, EDQUOT, kDiskFull},
+        {"thumbnail", kydDocumentFile::SAVE_SCREENSHOT, ENOSPC, kDiskFull},
+        {"actions", kydDocumentFile::SAVE_ACTIONS, ENOSPC, kDiskFull},
         {"views", kydDocumentFile::SAVE_ILLUSTRATE, EFBIG, "Files not saved (File too large)"},
-        {"export settings", kydDocumentFile::SAVE_EXPORT_SETTINGS, ENOSPC, "Files not saved (No space left on device)"},
+        {"export settings", kydDocumentFile::SAVE_EXPORT_SETTINGS, ENOSPC, kDiskFull},
         {"final index", kydDocumentFile::SAVE_END, EIO, "Files not saved (Input/output error)"},
         {"rename", kydDocumentFile::SAVE_COMMIT, EXDEV, "Files not saved (Invalid cross-device link)"},
         {"cancel at the scene", kydDocumentFile::SAVE_3D, 0, nullptr},
@@ -545,7 +551,14 @@ TEST_F(ShellProjectSaving, AFailureOrACancelAtAnyStepKeepsTheOldFileAndTheUnsave
             ASSERT_EQ(viewer.gui().entries.size(), 1u) << "case " << row.name;
             EXPECT_EQ(viewer.gui().entries[0].title, row.title) << "case " << row.name;
             EXPECT_EQ(viewer.gui().entries[0].level, 2) << "case " << row.name;
-            EXPECT_EQ(viewer.gui().entries[0].text, file) << "case " << row.name;
+            const QString text = viewer.gui().entries[0].text;
+            if (row.title == kDiskFull) {
+                EXPECT_TRUE(text.startsWith(file)) << "case " << row.name;
+                EXPECT_TRUE(kDiskFullFigures.match(text.mid(file.size())).hasMatch())
+                    << "case " << row.name << ": " << text.toStdString();
+            } else {
+                EXPECT_EQ(text, file) << "case " << row.name;
+            }
         } else {
             EXPECT_EQ(handler->getError(), KydTrelkContentHandler::Cancelled) << "case " << row.name;
             EXPECT_TRUE(viewer.gui().entries.empty()) << "case " << row.name;

@@ -621,14 +621,16 @@ void KydTrelkContentHandler::handleError(int code, const QString& path, const QS
         title = translated("Files not loaded (file damaged)");
         level = 2;
         break;
+    // A folder's path in the title runs past the box's edge: it goes with the file.
     case FormatCacheFailed:
-        title = translated("Files not loaded (Could not update cache on %1)").arg(formatCacheFolder());
+        title = translated("Files not loaded (could not update the cache)");
+        detail = translated("cache folder %1").arg(formatCacheFolder());
         level = 1;
         break;
     case SceneCacheFailed: {
         const oxDMManager* manager = mApplication->getDMManager();
-        title = translated("Files not loaded (Could not update cache on %1)")
-                    .arg(manager ? manager->getCacheDirName() : "");
+        title = translated("Files not loaded (could not update the cache)");
+        detail = translated("cache folder %1").arg(manager ? manager->getCacheDirName() : QString());
         level = 1;
         break;
     }
@@ -677,7 +679,7 @@ void KydTrelkContentHandler::handleError(int code, const QString& path, const QS
         if (number == ENOSPC || number == EDQUOT) {
             cause = translated("the disk is full");
             detail = mSaveOutcome.neededBytes != 0
-                         ? translated("the project needs %1, the disk has %2 free")
+                         ? translated("the project needs at least %1, the disk has %2 free")
                                .arg(megabytes(mSaveOutcome.neededBytes), megabytes(freeBytes))
                          : translated("the disk has %1 free").arg(megabytes(freeBytes));
         } else if (number != 0) {

@@ -491,7 +491,7 @@ TEST_F(ShellProjectSaving, AFailureOrACancelAtAnyStepKeepsTheOldFileAndTheUnsave
     // (figures of the test's own disk, checked by their form).
     const char* const kDiskFull = "Files not saved (the disk is full)";
     const QRegularExpression kDiskFullFigures(
-        QStringLiteral(R"( \(the project needs \d+\.\d MB, the disk has \d+\.\d MB free\)$)"));
+        QStringLiteral(R"( \(the project needs at least \d+\.\d MB, the disk has \d+\.\d MB free\)$)"));
     const struct {
         const char* name;
         kydDocumentFile::SaveStep step;
@@ -684,6 +684,37 @@ TEST_F(ShellProjectErrors, AProjectCutInHalfIsReportedAsDamaged)
     ASSERT_EQ(viewer.gui().entries.size(), 1u);
     EXPECT_EQ(viewer.gui().entries[0].title, "Files not loaded (file damaged)");
     EXPECT_EQ(viewer.gui().entries[0].text, half);
+}
+
+// The project holds its whole scene: a cache that cannot take the copy costs
+// the copy, and the box says what is wrong with the folder and what to do.
+TEST_F(ShellProjectErrors, AProjectOpensWithoutAFullCacheAndSaysWhatToDo)
+{
+    loadModel();
+    const QString project = path("kept.qor3d");
+    QDir().mkpath(QFileInfo(project).absolutePath());
+    ASSERT_TRUE(save(project));
+    const uint32_t instanceCount = viewer.getDMManager()->getNbInstances();
+    viewer.clearViewerApp();
+    // Where the open puts the scene's copy: a disk that takes nothing.
+    const QString copy =
+        viewer.getDMManager()->addTrelkCacheItem(project, uint64_t(QFileInfo(project).size()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), copy));
+    viewer.gui().entries.clear();
+    ASSERT_TRUE(viewer.loadScenes({project}, true, oxDMComponentId::null));
+    runFrames();
+    EXPECT_EQ(handler->getError(), 0);
+    EXPECT_EQ(viewer.getDMManager()->getNbInstances(), instanceCount);
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries[0].title, "Project opened without the cache");
+    EXPECT_EQ(viewer.gui().entries[0].level, 1);
+    const QString text = viewer.gui().entries[0].text;
+    EXPECT_TRUE(text.startsWith("The disk of the cache folder " + viewer.getDMManager()->getCacheDirName() +
+                                " is full ("))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Free space on it, or choose another cache folder in the settings.")) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "nothing half written is left";
 }
 
 TEST_F(ShellProjectErrors, RequestsWhileBusyAndTheOpenProjectAgainAreRefused)

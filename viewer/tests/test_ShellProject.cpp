@@ -6,6 +6,7 @@
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
+#include "kernel/database/oxDMDatabase.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/model/oxDMManager.h"
@@ -18,6 +19,7 @@
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
@@ -468,6 +470,30 @@ TEST_F(ShellProjectSaving, AGeometryThatCannotBeEncodedFailsTheSaveWithThatCause
     EXPECT_TRUE(temporaryFiles(QFileInfo(file).absolutePath()).isEmpty());
     EXPECT_GE(log.count("could not be compressed: its data is neither in memory nor in a file"), 1);
     EXPECT_TRUE(viewer.editProject()->isModified());
+}
+
+TEST_F(ShellProjectSaving, WhatALoadWouldRefuseIsRefusedBeforeTheOldFileIsTouchedWithTheReason)
+{
+    oxDMDatabase& database = viewer.getDMManager()->editDatabase();
+    const oxDMComponentId part = database.createComponent(nullptr, false);
+    oxDMInstanceId parent;
+    for (uint32_t level = 1; level <= ox::oxBaseStream::kMaxNodeNesting + 1; ++level) {
+        ox::oxVariantMapImpl metadata;
+        const oxDMInstanceId child = database.createInstance(part, "level", metadata);
+        ASSERT_NE(child.id, 0u);
+        if (parent.id != 0)
+            ASSERT_TRUE(database.addChildInstanceToParent(child, parent));
+        parent = child;
+    }
+    const QByteArray old = readBytes(file);
+    viewer.gui().entries.clear();
+    ASSERT_TRUE(save(file));
+    EXPECT_EQ(handler->getError(), KydTrelkContentHandler::DatabaseWriteFailed);
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries[0].title, "Files not saved (it would not open again)");
+    EXPECT_EQ(viewer.gui().entries[0].text, file + " (instances nest 4001 levels deep, more than 4000)");
+    EXPECT_EQ(readBytes(file), old);
+    EXPECT_TRUE(temporaryFiles(QFileInfo(file).absolutePath()).isEmpty());
 }
 
 TEST_F(ShellProjectSaving, ASaveThroughALinkReplacesTheProjectItNamesAndKeepsTheLink)

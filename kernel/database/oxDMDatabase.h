@@ -154,12 +154,16 @@ public:
     // untrusted: an id that overflows when shifted, that repeats, or that
     // lies further above the ids the input can justify (kLegacyIdSlack plus
     // the characters read) fails the read. Nested instances are read without
-    // recursion. major and minor are the document's version.
+    // recursion, at most ox::oxBaseStream::kMaxNodeNesting levels deep (the
+    // bound of a scene stream's nodes): deeper instances fail the read, with
+    // their depth in words for the user in refusal. major and minor are the
+    // document's version.
     static constexpr uint32_t kLegacyIdSlack = 1u << 20;
     [[nodiscard]] static bool ReadComponents(QXmlStreamReader& reader, ComponentTable& components,
                                              uint32_t componentOffset, int major, int minor);
     [[nodiscard]] static bool ReadInstances(QXmlStreamReader& reader, InstanceTable& instances,
-                                            uint32_t instanceOffset, uint32_t componentOffset, int major, int minor);
+                                            uint32_t instanceOffset, uint32_t componentOffset, int major, int minor,
+                                            std::string* refusal = nullptr);
     // Layers carry nothing the viewer uses: these do nothing.
     static bool ReadLayers(QXmlStreamReader& reader, oxDMInstanceId instance, int major, int minor);
     static bool ReadLayer(QXmlStreamReader& reader, oxDMInstanceId instance, const ox::oxStreamVersion& version);
@@ -200,7 +204,8 @@ protected:
                                             const ox::oxStreamVersion& version);
     [[nodiscard]] static bool ReadInstance(QXmlStreamReader& reader, InstanceTable& instances, oxDMInstanceId parent,
                                            uint32_t instanceOffset, uint32_t componentOffset,
-                                           oxDMInstanceId& maximum, const ox::oxStreamVersion& version);
+                                           oxDMInstanceId& maximum, const ox::oxStreamVersion& version,
+                                           std::string* refusal = nullptr);
     [[nodiscard]] static bool ReadMetaData(const QXmlStreamReader& reader, ox::oxSemanticMetaData& metadata,
                                            const ox::oxStreamVersion& version);
     // The same on an element tree; ids are bounded by kLegacyIdSlack alone.

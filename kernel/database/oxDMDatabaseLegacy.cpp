@@ -4,11 +4,14 @@
 #include "kernel/database/detail/oxDMLog.h"
 
 #include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "scenegraph/stream/oxBaseStream.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QXmlStreamReader>
 #include <QtXml/QDomElement>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace kyd {
@@ -33,6 +36,28 @@ bool shiftedId(const QString& text, uint32_t offset, uint64_t bound, uint32_t& i
     }
     id = uint32_t(offset + value);
     return true;
+}
+
+// The deepest level of instance elements below the one the reader stands on,
+// which is at level: read on to its end tag, keeping nothing.
+uint64_t deepestInstanceLevel(QXmlStreamReader& reader, uint64_t level)
+{
+    const uint64_t outer = level - 1;
+    uint64_t deepest = level;
+    while (level > outer) {
+        if (!reader.readNextStartElement()) {
+            if (reader.hasError())
+                break;
+            --level;
+            continue;
+        }
+        if (reader.name() != QLatin1String("instance")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        deepest = std::max(deepest, ++level);
+    }
+    return deepest;
 }
 
 uint64_t idBound(const QXmlStreamReader& reader)
@@ -157,7 +182,7 @@ bool oxDMDatabase::ReadMetaData(const QXmlStreamReader& reader, ox::oxSemanticMe
 }
 
 bool oxDMDatabase::ReadInstances(QXmlStreamReader& reader, InstanceTable& instances, uint32_t instanceOffset,
-                                 uint32_t componentOffset, int major, int minor)
+                                 uint32_t componentOffset, int major, int minor, std::string* refusal)
 {
     const ox::oxStreamVersion version(major, minor);
     oxDMInstanceId maximum;
@@ -166,7 +191,8 @@ bool oxDMDatabase::ReadInstances(QXmlStreamReader& reader, InstanceTable& instan
             reader.skipCurrentElement();
             continue;
         }
-        if (!ReadInstance(reader, instances, oxDMInstanceId(), instanceOffset, componentOffset, maximum, version)) {
+        if (!ReadInstance(reader, instances, oxDMInstanceId(), instanceOffset, componentOffset, maximum, version,
+                          refusal)) {
             logDatabase("oxDMDatabase::readDatabase, readInstance failed");
             return false;
         }
@@ -176,7 +202,7 @@ bool oxDMDatabase::ReadInstances(QXmlStreamReader& reader, InstanceTable& instan
 
 bool oxDMDatabase::ReadInstance(QXmlStreamReader& reader, InstanceTable& instances, oxDMInstanceId parent,
                                 uint32_t instanceOffset, uint32_t componentOffset, oxDMInstanceId& maximum,
-                                const ox::oxStreamVersion& version)
+                                const ox::oxStreamVersion& version, std::string* refusal)
 {
     // The instance elements still open, innermost last: nesting as deep as
     // the input makes costs memory, never the call stack.
@@ -249,6 +275,17 @@ bool oxDMDatabase::ReadInstance(QXmlStreamReader& reader, InstanceTable& instanc
         if (reader.name() != QLatin1String("instance")) {
             reader.skipCurrentElement();
             continue;
+        }
+        // The instance tree becomes nodes that every walk of the scene
+        // recurses through, and a document saved from it would not open:
+        // it takes no more levels than a scene stream does.
+        if (open.size() >= ox::oxBaseStream::kMaxNodeNesting) {
+            const uint64_t deepest = deepestInstanceLevel(reader, open.size() + 1);
+            logDatabase("oxDMDatabase::readInstance failed, instances nest %1 levels deep", deepest);
+            if (refusal)
+                *refusal = "instances nest " + std::to_string(deepest) + " levels deep, more than " +
+                           std::to_string(ox::oxBaseStream::kMaxNodeNesting);
+            return false;
         }
         if (!start(open.back())) {
             logDatabase("oxDMDatabase::readInstance failed, reading a child instance of %1 failed", open.back().id);

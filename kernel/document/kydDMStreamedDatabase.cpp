@@ -14,6 +14,7 @@
 #include <QtCore/QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -84,6 +85,12 @@ std::string toUtf8(const QString& text)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
+// The ids a load takes from count records, ids written unshifted.
+uint64_t justifiedIds(uint64_t count)
+{
+    return kChunk + count * kydDMStreamedDatabase::kIdsPerRecord;
+}
+
 // The shifted id of a record, or false: 0, an id past what count records
 // justify, or one that passes 2^32 - 1 once shifted.
 bool shiftId(ox::oxBaseStream& stream, const char* kind, uint32_t id, uint32_t start, uint32_t count,
@@ -91,14 +98,58 @@ bool shiftId(ox::oxBaseStream& stream, const char* kind, uint32_t id, uint32_t s
 {
     if (id == 0)
         return refuse(stream, kind, 0);
-    const uint64_t justified = kChunk + uint64_t(count) * kydDMStreamedDatabase::kIdsPerRecord;
-    if (id >= justified)
+    if (id >= justifiedIds(count))
         return refuse(stream, kind, id);
     const uint64_t value = uint64_t(id) + start;
     if (value > std::numeric_limits<uint32_t>::max())
         return refuse(stream, kind, value);
     shifted = uint32_t(value);
     return true;
+}
+
+// The levels of the instances of order (a root is at level 1), found by
+// walking up from each; a climb that meets an instance of its own walk is a
+// cycle, and fails. Each instance is finished once, so the whole is linear.
+// Every parent named must be a used slot of the table.
+bool instanceLevels(const kydDMStreamedDatabase::InstanceTable& instances, const std::vector<uint32_t>& order,
+                    uint32_t& deepest)
+{
+    enum : uint8_t { kOpen = 0, kOnWalk = 1, kDone = 2 };
+    std::vector<uint8_t> state(size_t(instances.size()), kOpen);
+    std::vector<uint32_t> levels(size_t(instances.size()), 0);
+    std::vector<uint32_t> walk;
+    deepest = 0;
+    for (const uint32_t start : order) {
+        walk.clear();
+        uint32_t id = start;
+        while (id != 0 && state[id] == kOpen) {
+            state[id] = kOnWalk;
+            walk.push_back(id);
+            id = instances[id].parentId.id;
+        }
+        if (id != 0 && state[id] == kOnWalk)
+            return false;
+        // The walk ends at a root's parent or at an instance done before.
+        uint32_t level = id == 0 ? 0 : levels[id];
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            state[*it] = kDone;
+            levels[*it] = ++level;
+        }
+        deepest = std::max(deepest, level);
+    }
+    return true;
+}
+
+std::string nestingRefusal(uint64_t deepest)
+{
+    return "instances nest " + std::to_string(deepest) + " levels deep, more than " +
+           std::to_string(ox::oxBaseStream::kMaxNodeNesting);
+}
+
+std::string sparseRefusal(const char* kind, uint64_t last, uint64_t count)
+{
+    return std::string(kind) + " ids reach " + std::to_string(last) + " for " + std::to_string(count) + " " + kind +
+           "s, more than the " + std::to_string(justifiedIds(count) - 1) + " a project reads back";
 }
 
 using SizedPart = kydDMStreamedDatabase::SizedPart;
@@ -177,19 +228,28 @@ void writeInstanceRange(ox::oxBaseStream& stream, const kydDMStreamedDatabase::I
     }
 }
 
-// One part's records at offset of the file, through a handle of this thread's own.
-bool writeInstancePartAt(const QString& path, qint64 offset, const ox::oxStreamVersion& version,
-                         const kydDMStreamedDatabase::InstanceTable& instances, const SizedPart& part)
+// One part's records at offset of the file, through a handle of this thread's
+// own: 0, or the system's error number of the write that failed (EIO when it
+// gave none).
+int writeInstancePartAt(const QString& path, qint64 offset, const ox::oxStreamVersion& version,
+                        const kydDMStreamedDatabase::InstanceTable& instances, const SizedPart& part)
 {
     // Read and write: a write-only open would empty the file.
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadWrite) || !file.seek(offset))
-        return false;
+        return errno != 0 ? errno : EIO;
     oxQStream records;
     records.beginRecords(file, version);
     writeInstanceRange(records, instances, part.first, part.end);
     const uint64_t written = records.GetBufferNext();
-    return records.endRecords() && written == uint64_t(part.bytes) && file.flush();
+    const bool ended = records.endRecords();
+    if (records.writeError() != 0)
+        return records.writeError();
+    errno = 0;
+    if (!ended || written != uint64_t(part.bytes) || !file.flush())
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 } // namespace
@@ -330,13 +390,13 @@ bool kydDMStreamedDatabase::writeInstanceParts(ox::oxBaseStream& stream) const
     offsets[0] = file->pos();
     for (size_t p = 1; p < mSizedParts.size(); ++p)
         offsets[p] = offsets[p - 1] + qint64(mSizedParts[p - 1].bytes);
-    std::vector<char> written(mSizedParts.size(), 0);
+    std::vector<int> failed(mSizedParts.size(), 0);
     std::vector<std::jthread> writers;
     size_t threaded = 1;
     for (; threaded < mSizedParts.size(); ++threaded) {
         try {
             writers.emplace_back([&, p = threaded] {
-                written[p] = writeInstancePartAt(path, offsets[p], version, mInstances, mSizedParts[p]) ? 1 : 0;
+                failed[p] = writeInstancePartAt(path, offsets[p], version, mInstances, mSizedParts[p]);
             });
         } catch (const std::system_error&) {
             break;
@@ -349,11 +409,11 @@ bool kydDMStreamedDatabase::writeInstanceParts(ox::oxBaseStream& stream) const
         writeInstanceRange(stream, mInstances, mSizedParts[p].first, mSizedParts[p].end);
     writers.clear();
     for (size_t p = 1; p < threaded; ++p)
-        if (!written[p]) {
+        if (failed[p] != 0) {
             ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
                 << "kydDMStreamedDatabase: instance records " << mSizedParts[p].first << " to "
-                << mSizedParts[p].end - 1 << " could not be written";
-            stream.setStreamError();
+                << mSizedParts[p].end - 1 << " could not be written (error " << failed[p] << ")";
+            records->failWrite(failed[p]);
             break;
         }
     return true;
@@ -476,8 +536,7 @@ bool kydDMStreamedDatabase::loadInstances(ox::oxBaseStream& stream)
     // The instance tree becomes nodes that every walk of the scene recurses
     // through: it takes no more levels than a scene stream does.
     if (deepest > ox::oxBaseStream::kMaxNodeNesting) {
-        gRefusal = "instances nest " + std::to_string(deepest) + " levels deep, more than " +
-                   std::to_string(ox::oxBaseStream::kMaxNodeNesting);
+        gRefusal = nestingRefusal(deepest);
         return refuse(stream, "instances nest deeper than a scene may, levels", deepest);
     }
     return true;
@@ -492,35 +551,55 @@ bool kydDMStreamedDatabase::linkParents(const std::vector<uint32_t>& order, uint
         if (parent != 0 && (parent == id || !isUsedSlot(mInstances, parent)))
             return false;
     }
-    // Walks up from every instance; a climb that meets an instance of its own
-    // walk is a cycle. Each instance is finished once, so the whole is linear.
-    enum : uint8_t { kOpen = 0, kOnWalk = 1, kDone = 2 };
-    std::vector<uint8_t> state(size_t(mInstances.size()), kOpen);
-    std::vector<uint32_t> levels(size_t(mInstances.size()), 0);
-    std::vector<uint32_t> walk;
-    deepest = 0;
-    for (const uint32_t start : order) {
-        walk.clear();
-        uint32_t id = start;
-        while (id != 0 && state[id] == kOpen) {
-            state[id] = kOnWalk;
-            walk.push_back(id);
-            id = mInstances[id].parentId.id;
-        }
-        if (id != 0 && state[id] == kOnWalk)
-            return false;
-        // The walk ends at a root's parent or at an instance done before.
-        uint32_t level = id == 0 ? 0 : levels[id];
-        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
-            state[*it] = kDone;
-            levels[*it] = ++level;
-        }
-        deepest = std::max(deepest, level);
-    }
+    if (!instanceLevels(mInstances, order, deepest))
+        return false;
     for (const uint32_t id : order)
         if (const uint32_t parent = mInstances[id].parentId.id; parent != 0)
             mInstances[parent].details->children.push_back(oxDMInstanceId(id));
     return true;
+}
+
+std::string kydDMStreamedDatabase::SaveRefusal(const ComponentTable& components, const InstanceTable& instances)
+{
+    uint64_t componentCount = 0, lastComponent = 0;
+    for (uint64_t id = 1; id < components.size(); ++id) {
+        const ComponentData& component = components[id];
+        if (!component.used)
+            continue;
+        ++componentCount;
+        lastComponent = id;
+        if (const ox::oxSemanticMetaData* metadata = component.details->metadata.get())
+            for (const auto& [key, value] : metadata->get())
+                if (!ox::oxSemanticMetaData::FitsVariantDepth(value))
+                    return "the metadata \"" + key + "\" of component " + std::to_string(id) + " nests deeper than " +
+                           std::to_string(ox::oxSemanticMetaData::kMaxVariantDepth) + " levels";
+    }
+    if (lastComponent >= justifiedIds(componentCount))
+        return sparseRefusal("component", lastComponent, componentCount);
+
+    std::vector<uint32_t> order;
+    for (uint64_t id = 1; id < instances.size(); ++id) {
+        const InstanceData& instance = instances[id];
+        if (!instance.used)
+            continue;
+        order.push_back(uint32_t(id));
+        if (instance.componentId.id == 0)
+            return "instance " + std::to_string(id) + " belongs to no component";
+        const uint32_t parent = instance.parentId.id;
+        if (parent != 0 && (parent == id || !isUsedSlot(instances, parent)))
+            return "the parent of instance " + std::to_string(id) + " is not an instance of the model";
+        if (!ox::oxSemanticMetaData::FitsVariantDepth(instance.details->metadata))
+            return "the metadata of instance " + std::to_string(id) + " nests deeper than " +
+                   std::to_string(ox::oxSemanticMetaData::kMaxVariantDepth) + " levels";
+    }
+    if (!order.empty() && order.back() >= justifiedIds(order.size()))
+        return sparseRefusal("instance", order.back(), order.size());
+    uint32_t deepest = 0;
+    if (!instanceLevels(instances, order, deepest))
+        return "the instance parents do not form a tree";
+    if (deepest > ox::oxBaseStream::kMaxNodeNesting)
+        return nestingRefusal(deepest);
+    return std::string();
 }
 
 bool kydDMStreamedDatabase::skipLegacyBlock(ox::oxBaseStream& stream)

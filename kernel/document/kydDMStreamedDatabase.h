@@ -65,6 +65,14 @@ public:
     // words for the user; empty when it did not.
     static const std::string& LastRefusal();
 
+    // Why a load would refuse the section these tables save to (instances
+    // nested deeper than a scene may, ids further apart than the records
+    // justify, metadata nested deeper than a reader takes, an instance of no
+    // component, parents that form no tree), in words for the user; empty
+    // when it reads them back. A save asks before it writes anything: the
+    // only copy of a project that opened must not become one that does not.
+    [[nodiscard]] static std::string SaveRefusal(const ComponentTable& components, const InstanceTable& instances);
+
     // False when the last load found a record it could not accept, or an
     // instance whose component is not in the section.
     bool isConsistent() const { return mConsistent; }

@@ -69,6 +69,11 @@ void kydDocument::clearDocument()
     mScreenshot = nullptr;
     mLoadNodeFileName.clear();
     mSceneNotEncoded = false;
+    mSceneWriteError = 0;
+    mSceneNotCached = 0;
+    mSceneNotCachedError = 0;
+    mDatabaseWriteError = 0;
+    mDatabaseBytes = -1;
     mSceneRefusal.clear();
     mDatabaseRefusal.clear();
     mActionStates.clear();

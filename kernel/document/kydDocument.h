@@ -133,10 +133,21 @@ public:
     bool sceneNotEncoded() const { return mSceneNotEncoded; }
     // The bytes save3dDatabase will write, the scene prepared as it does
     // (so nothing may change the scene between the two); false when it
-    // would fail before writing.
+    // would fail before writing, with the stream's reason in sceneRefusal.
     [[nodiscard]] bool measure3dDatabase(uint64_t& bytes);
     // Consumes the document's tables: a second save writes an empty database.
+    // A failure the stream refused leaves its reason in databaseRefusal.
     [[nodiscard]] bool saveDMDatabase(QFile& file);
+    // Why a load would refuse the database section of the gathered tables,
+    // in words for the user; empty when it would read it back.
+    [[nodiscard]] std::string databaseSaveRefusal() const;
+    // The bytes of the database section: as the last saveDMDatabase sized
+    // it, or, before one, as it would size it now.
+    [[nodiscard]] uint64_t databaseBytes();
+    // The system's error number of the write that failed the last
+    // save3dDatabase or saveDMDatabase, 0 when none did.
+    int sceneWriteError() const { return mSceneWriteError; }
+    int databaseWriteError() const { return mDatabaseWriteError; }
     [[nodiscard]] bool saveScreenshot(QFile& file);
     [[nodiscard]] bool saveActionsState(QFile& file);
     [[nodiscard]] bool saveIllustrateData(QFile& file);
@@ -150,9 +161,15 @@ public:
     [[nodiscard]] kydDocumentError read3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress);
     // Documents below 2.8 hold the old XML database (kydLegacyDMDatabase).
     [[nodiscard]] kydDocumentError readDMDatabase(QFile& file);
-    // Why the last read3dDatabase or readDMDatabase refused its section, in
-    // words for the user; empty when the reader gave no reason.
+    // Why the last read3dDatabase or readDMDatabase refused its section (or
+    // the last measure or save of it refused to write it), in words for the
+    // user; empty when the reader gave no reason.
     const std::string& sceneRefusal() const { return mSceneRefusal; }
+    // Why the last read3dDatabase kept the scene it read only in memory (a
+    // kydCacheFolderProblem kind, NONE when the cache took it), and the
+    // system's error number then.
+    int sceneNotCached() const { return mSceneNotCached; }
+    int sceneNotCachedError() const { return mSceneNotCachedError; }
     const std::string& databaseRefusal() const { return mDatabaseRefusal; }
     [[nodiscard]] kydDocumentError readActionsState(QFile& file);
     [[nodiscard]] kydDocumentError readIllustrateData(QFile& file);
@@ -202,10 +219,18 @@ private:
     // Starts an entry at the file's position; ends it, false on a file error.
     static bool beginSection(QFile& file, kydTableEntry& entry);
     static bool endSection(QFile& file, kydTableEntry& entry);
+    // How a section's stream ended: failed, and then the error number of the
+    // write the file refused (0 when the stream refused its data, for the
+    // reason given).
+    struct StreamEnd {
+        bool failed = false;
+        int writeError = 0;
+        std::string refusal;
+    };
     // Writes object as the section's one top-level object at the document's
-    // stream version; streamFailed tells a stream failure from a file error.
+    // stream version; end tells a stream failure from a file error.
     bool saveStreamSection(QFile& file, kydTableEntry& entry, ox::oxObject* object,
-                           ox::oxProgressNotifierInterface* progress, bool& streamFailed);
+                           ox::oxProgressNotifierInterface* progress, StreamEnd& end);
     // Loads the section of the type into stream; found is false for an
     // absent optional section. A load that fails gives failure.
     kydDocumentError loadStreamSection(QFile& file, uint32_t type, bool optional, oxQStream& stream, bool& found,
@@ -221,6 +246,12 @@ private:
     ox::oxPointer<ox::oxImage> mScreenshot;
     std::string mLoadNodeFileName;
     bool mSceneNotEncoded = false;
+    int mSceneWriteError = 0;
+    int mSceneNotCached = 0;
+    int mSceneNotCachedError = 0;
+    int mDatabaseWriteError = 0;
+    // The database section's bytes as its last save sized them; -1 before.
+    int64_t mDatabaseBytes = -1;
     // Each written by the thread that reads its section.
     std::string mSceneRefusal;
     std::string mDatabaseRefusal;

@@ -129,6 +129,8 @@ bool readSceneAndDatabase(kydDocument& document, QFile& file, ox::oxProgressNoti
         outcome.refusal = document.sceneRefusal();
         return fail(kydDocumentFile::LOAD_3D, sceneError, false);
     }
+    outcome.sceneNotCached = document.sceneNotCached();
+    outcome.sceneNotCachedError = document.sceneNotCachedError();
     if (!observer.proceedLoad(kydDocumentFile::LOAD_DATABASE))
         return fail(kydDocumentFile::LOAD_DATABASE, kydDocument::OX_DOC_OK, true);
     if (databaseError != kydDocument::OX_DOC_OK) {
@@ -177,6 +179,27 @@ kydDocumentFile::SaveOutcome kydDocumentFile::save(kydDocument& document, const 
         index.push_back(kydTableEntry{type, 0, 0});
 
     SaveOutcome outcome;
+    // Whatever opens must save into a file that opens: what the load would
+    // refuse is refused here, before anything is written, with its reason.
+    uint64_t sceneBytes = 0;
+    const bool sceneMeasured = document.measure3dDatabase(sceneBytes);
+    if (!sceneMeasured && !document.sceneRefusal().empty()) {
+        outcome.failed = SAVE_3D;
+        outcome.refusal = document.sceneRefusal();
+    } else if (std::string refusal = document.databaseSaveRefusal(); !refusal.empty()) {
+        outcome.failed = SAVE_DATABASE;
+        outcome.refusal = std::move(refusal);
+    }
+    if (!outcome.refusal.empty()) {
+        outcome.refusedBeforeWriting = true;
+        warn(QString("refused to save %1 (step %2): %3, which no load takes back")
+                 .arg(path)
+                 .arg(int(outcome.failed))
+                 .arg(QString::fromStdString(outcome.refusal)));
+        document.clearDocument();
+        return outcome;
+    }
+
     // Runs one step: false when it was cancelled or failed.
     auto run = [&](SaveStep step, const std::function<bool()>& write) {
         if (!observer.proceedSave(step)) {
@@ -214,8 +237,7 @@ kydDocumentFile::SaveOutcome kydDocumentFile::save(kydDocument& document, const 
         BackgroundWrite database;
         auto writeScene = [&] {
             const qint64 sceneStart = file.pos();
-            uint64_t sceneBytes = 0;
-            if (document.measure3dDatabase(sceneBytes) && databaseFile.open(QIODevice::ReadWrite) &&
+            if (sceneMeasured && databaseFile.open(QIODevice::ReadWrite) &&
                 databaseFile.seek(sceneStart + qint64(sceneBytes)))
                 (void)database.start([&] {
                     const bool saved = document.saveDMDatabase(databaseFile) && databaseFile.flush();
@@ -258,13 +280,23 @@ kydDocumentFile::SaveOutcome kydDocumentFile::save(kydDocument& document, const 
             // Whatever errno a library call left meanwhile, no write failed.
             outcome.sceneNotEncoded = true;
             outcome.systemError = 0;
+            outcome.refusal = document.sceneRefusal();
+        } else if (outcome.failed == SAVE_DATABASE && !outcome.cancelled && outcome.systemError == 0) {
+            outcome.refusal = document.databaseRefusal();
+        }
+        if (outcome.systemError == ENOSPC || outcome.systemError == EDQUOT) {
+            // The tables are consumed by their write, or sized from what is
+            // left of them when it never ran.
+            outcome.neededBytes = kydDocument::kHeaderSize + 4 + kydDocument::kEntrySize * uint64_t(index.size()) +
+                                  sceneBytes + document.databaseBytes();
         }
         target.discard();
-        warn(QString("could not save %1 (step %2, error %3%4%5)")
+        warn(QString("could not save %1 (step %2, error %3%4%5%6)")
                  .arg(path)
                  .arg(int(outcome.failed))
                  .arg(outcome.systemError)
                  .arg(outcome.sceneNotEncoded ? QStringLiteral(", the scene could not be encoded") : QString())
+                 .arg(outcome.neededBytes != 0 ? QString(", %1 bytes needed").arg(outcome.neededBytes) : QString())
                  .arg(outcome.cancelled ? QStringLiteral(", cancelled") : QString()));
         document.clearDocument();
     }

@@ -70,6 +70,16 @@ public:
         // The scene could not be encoded (systemError is then 0): nothing
         // of it was refused by the disk.
         bool sceneNotEncoded = false;
+        // Why a section was refused, in words for the user: before anything
+        // was written, what a load would refuse (the step is then that of
+        // the section); or what its stream refused to encode. Empty otherwise.
+        std::string refusal;
+        // The refusal came before anything was written.
+        bool refusedBeforeWriting = false;
+        // After a write the disk refused for lack of space: the bytes the
+        // document takes at least (its scene and database sections, index
+        // and header). 0 otherwise.
+        uint64_t neededBytes = 0;
         bool succeeded() const { return failed == SAVE_DONE; }
     };
     struct LoadOutcome {
@@ -79,6 +89,11 @@ public:
         // Why the section's reader refused the document, in words for the
         // user; empty when it gave no reason.
         std::string refusal;
+        // The scene was read but the cache did not take its copy: the
+        // kydCacheFolderProblem kind (NONE when it did) and the system's
+        // error number. The document opens all the same.
+        int sceneNotCached = 0;
+        int sceneNotCachedError = 0;
         bool succeeded() const { return failed == LOAD_DONE && !cancelled; }
     };
     // A caller's view into a running save or load, on the work thread.
@@ -105,6 +120,9 @@ public:
     static void gather(kydDocument& document, oxDMIApplication* application, const ox::oxPointer<ox::oxNode>& scene,
                        const ox::oxPointer<ox::oxImage>& screenshot);
     // Work thread: writes a 4.1 document; clears the document on failure.
+    // What a load would refuse (see kydDMStreamedDatabase::SaveRefusal, and
+    // a scene the stream will not write) is refused before the file is
+    // opened.
     [[nodiscard]] static bool save(kydDocument& document, const QString& path,
                                    ox::oxProgressNotifierInterface* progress);
     // The same save, step by step; the temporary file's name starts with

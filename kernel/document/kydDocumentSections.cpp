@@ -5,6 +5,7 @@
 #include "kernel/document/oxQStream.h"
 #include "kernel/illustrate/IllustrateStreamedDatabase.h"
 #include "kernel/illustrate/IllustrateStreamedExportSettings.h"
+#include "kernel/loading/kydCacheFolderProblem.h"
 #include "kernel/model/detail/kydSpatialMetadata.h"
 #include "kernel/model/oxDMManager.h"
 
@@ -27,6 +28,7 @@
 #include <QtGui/QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <memory>
 #include <system_error>
@@ -137,15 +139,21 @@ T* singleObject(const oxQStream& stream, kydDocument::kydDocumentError& error)
 } // namespace
 
 bool kydDocument::saveStreamSection(QFile& file, kydTableEntry& entry, ox::oxObject* object,
-                                    ox::oxProgressNotifierInterface* progress, bool& streamFailed)
+                                    ox::oxProgressNotifierInterface* progress, StreamEnd& end)
 {
     beginSection(file, entry);
     oxQStream stream;
     stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
     stream.InsertTopLevel(object);
     stream.setNotifierInterface(progress);
-    streamFailed = !stream.Save(file);
-    return !streamFailed && endSection(file, entry);
+    end.failed = !stream.Save(file);
+    end.writeError = end.failed ? stream.writeError() : 0;
+    end.refusal = end.failed ? stream.GetRefusal() : std::string();
+    const bool saved = !end.failed && endSection(file, entry);
+    // What runs after the write must not leave another cause behind.
+    if (end.writeError != 0)
+        errno = end.writeError;
+    return saved;
 }
 
 kydDocument::kydDocumentError kydDocument::loadStreamSection(QFile& file, uint32_t type, bool optional,
@@ -178,22 +186,31 @@ bool kydDocument::measure3dDatabase(uint64_t& bytes)
     oxQStream stream;
     stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
     stream.InsertTopLevel(mNode.get());
-    return stream.MeasureSave(bytes);
+    const bool measured = stream.MeasureSave(bytes);
+    mSceneRefusal = measured ? std::string() : stream.GetRefusal();
+    return measured;
 }
 
 bool kydDocument::save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress)
 {
     debug("Write3D database");
     mSceneNotEncoded = false;
+    mSceneWriteError = 0;
     if (!prepareScene())
         return false;
     kydTableEntry* entry = findEntry(SECTION_3D);
-    bool streamFailed = false;
-    if (!saveStreamSection(file, *entry, mNode.get(), progress, streamFailed)) {
-        if (streamFailed)
+    StreamEnd end;
+    if (!saveStreamSection(file, *entry, mNode.get(), progress, end)) {
+        if (end.failed)
             std::cout << "Unable to save 3D to the file" << std::endl;
-        // The file took every byte it was given: the stream refused the scene.
-        mSceneNotEncoded = streamFailed && file.error() == QFileDevice::NoError;
+        // The file took every byte it was given: the stream refused the
+        // scene. A file that took part of a block says no error of its own.
+        mSceneWriteError = end.writeError;
+        mSceneNotEncoded = end.failed && end.writeError == 0 && file.error() == QFileDevice::NoError;
+        if (mSceneNotEncoded)
+            mSceneRefusal = end.refusal;
+        if (end.writeError != 0)
+            errno = end.writeError;
         return false;
     }
     debug("end Write3D database");
@@ -205,6 +222,8 @@ kydDocument::kydDocumentError kydDocument::read3dDatabase(QFile& file, ox::oxPro
     oxQStream stream;
     bool found = false;
     mSceneRefusal.clear();
+    mSceneNotCached = 0;
+    mSceneNotCachedError = 0;
     if (const kydDocumentError error =
             loadStreamSection(file, SECTION_3D, false, stream, found, OX_DOC_READ_ERROR, progress);
         error != OX_DOC_OK) {
@@ -219,13 +238,27 @@ kydDocument::kydDocumentError kydDocument::read3dDatabase(QFile& file, ox::oxPro
     stream.RemoveAllToLevel();
     replaceCompressedGeometry(held.get());
 
-    if (mLoadNodeFileName.empty() ||
-        !QDir().mkpath(QFileInfo(QString::fromUtf8(mLoadNodeFileName.c_str())).absolutePath()))
+    if (mLoadNodeFileName.empty())
         return OX_DOC_NODE_NOT_STORED;
-    if (!ox::oxIoManager::edit().editMeshManager().saveMesh(ox::oxPointer<ox::oxObject>(held.get()),
+    const QString nodeFile = QString::fromUtf8(mLoadNodeFileName.c_str());
+    const QString folder = QFileInfo(nodeFile).absolutePath();
+    errno = 0;
+    if (!QDir().mkpath(folder) ||
+        !ox::oxIoManager::edit().editMeshManager().saveMesh(ox::oxPointer<ox::oxObject>(held.get()),
                                                             mLoadNodeFileName, nullptr, ox::oxVariantMapImpl(),
-                                                            false))
-        return OX_DOC_NODE_NOT_STORED;
+                                                            false)) {
+        int error = errno;
+        // A full disk leaves what it took of the file: nothing may read it.
+        QFile::remove(nodeFile);
+        // The document holds its whole scene: a cache that cannot take it
+        // only costs the copy the model reads back from.
+        const kydCacheFolderProblem::Kind kind = kydCacheFolderProblem::Classify(folder, error);
+        if (kind != kydCacheFolderProblem::NOT_WRITABLE && kind != kydCacheFolderProblem::DISK_FULL)
+            return OX_DOC_NODE_NOT_STORED;
+        mSceneNotCached = kind;
+        mSceneNotCachedError = error;
+        warn("the scene is kept without the cache, which did not take it");
+    }
     mNode = held;
     oxDMManager::cleanSpatial(mNode.get());
     return OX_DOC_OK;
@@ -240,8 +273,18 @@ bool kydDocument::saveDMDatabase(QFile& file)
     ox::oxPointer<kydDMStreamedDatabase> database(new kydDMStreamedDatabase);
     database->swapContent(mContents->files, mContents->components, mContents->instances);
     kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId(), oxDMInstanceId(), ProjectVersion(4, 1));
-    bool streamFailed = false;
-    const bool saved = saveStreamSection(file, *entry, database.get(), nullptr, streamFailed);
+    StreamEnd end;
+    const bool saved = saveStreamSection(file, *entry, database.get(), nullptr, end);
+    const bool streamFailed = end.failed;
+    mDatabaseWriteError = end.writeError;
+    mDatabaseRefusal = end.writeError == 0 ? end.refusal : std::string();
+    {
+        // The save sized the section: asked again at its version, the
+        // database answers from that sizing.
+        oxQStream sizing;
+        sizing.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
+        mDatabaseBytes = database->GetDiskUsed(sizing);
+    }
     // The instances own their details outright (the components share their
     // metadata with the live database), so only they may go on another thread.
     auto consumed = std::make_unique<InstanceTable>();
@@ -260,21 +303,43 @@ bool kydDocument::saveDMDatabase(QFile& file)
     if (!saved) {
         if (streamFailed)
             std::cout << "Unable to save DM DB to the file" << std::endl;
+        if (mDatabaseWriteError != 0)
+            errno = mDatabaseWriteError;
         return false;
     }
     debug("end DM database");
     return true;
 }
 
+std::string kydDocument::databaseSaveRefusal() const
+{
+    return kydDMStreamedDatabase::SaveRefusal(mContents->components, mContents->instances);
+}
+
+uint64_t kydDocument::databaseBytes()
+{
+    if (mDatabaseBytes >= 0)
+        return uint64_t(mDatabaseBytes);
+    ox::oxPointer<kydDMStreamedDatabase> database(new kydDMStreamedDatabase);
+    database->swapContent(mContents->files, mContents->components, mContents->instances);
+    kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId(), oxDMInstanceId(), ProjectVersion(4, 1));
+    oxQStream sizing;
+    sizing.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
+    const int64_t bytes = database->GetDiskUsed(sizing);
+    database->swapContent(mContents->files, mContents->components, mContents->instances);
+    return uint64_t(std::max<int64_t>(bytes, 0));
+}
+
 kydDocument::kydDocumentError kydDocument::readDMDatabase(QFile& file)
 {
+    mDatabaseRefusal.clear();
     if (mVersion < ProjectVersion(2, 8)) {
         const kydTableEntry* entry = nullptr;
         if (const kydDocumentError error = seekSection(file, SECTION_DATABASE, false, entry); error != OX_DOC_OK)
             return error;
         return kydDocumentError(kydLegacyDMDatabase::read(file, mVersion.major, mVersion.minor, mStartComponentId,
                                                           mStartInstanceId, mContents->components,
-                                                          mContents->instances));
+                                                          mContents->instances, &mDatabaseRefusal));
     }
     if (!findEntry(SECTION_DATABASE))
         return OX_DOC_MISSING_SECTION;
@@ -282,7 +347,6 @@ kydDocument::kydDocumentError kydDocument::readDMDatabase(QFile& file)
                                               mVersion);
     oxQStream stream;
     bool found = false;
-    mDatabaseRefusal.clear();
     kydDocumentError error = loadStreamSection(file, SECTION_DATABASE, false, stream, found, OX_DOC_BAD_SECTION,
                                                nullptr);
     mDatabaseRefusal = kydDMStreamedDatabase::LastRefusal();
@@ -376,11 +440,11 @@ bool kydDocument::saveIllustrateData(QFile& file)
         return false;
     ox::oxPointer<IllustrateStreamedDatabase> views(new IllustrateStreamedDatabase);
     views->swapContent(mContents->views);
-    bool streamFailed = false;
-    const bool saved = saveStreamSection(file, *entry, views.get(), nullptr, streamFailed);
+    StreamEnd end;
+    const bool saved = saveStreamSection(file, *entry, views.get(), nullptr, end);
     // The views are the application's: the document keeps pointing at them.
     views->swapContent(mContents->views);
-    if (streamFailed)
+    if (end.failed)
         std::cout << "Unable to save illustrateto the file" << std::endl;
     return saved;
 }
@@ -407,8 +471,8 @@ bool kydDocument::saveIllustrateExportSettings(QFile& file)
         return false;
     ox::oxPointer<IllustrateStreamedExportSettings> settings(new IllustrateStreamedExportSettings);
     settings->swapContent(mContents->exportSettings);
-    bool streamFailed = false;
-    const bool saved = saveStreamSection(file, *entry, settings.get(), nullptr, streamFailed);
+    StreamEnd end;
+    const bool saved = saveStreamSection(file, *entry, settings.get(), nullptr, end);
     settings->swapContent(mContents->exportSettings);
     return saved;
 }

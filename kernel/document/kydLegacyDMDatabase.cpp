@@ -16,7 +16,7 @@ constexpr int kInconsistent = 8;
 
 int kydLegacyDMDatabase::read(QIODevice& device, int major, int minor, uint32_t startComponentId,
                               uint32_t startInstanceId, oxDMDatabase::ComponentTable& components,
-                              oxDMDatabase::InstanceTable& instances)
+                              oxDMDatabase::InstanceTable& instances, std::string* refusal)
 {
     if (device.read(4).size() != 4)
         return kNotReadable;
@@ -43,7 +43,8 @@ int kydLegacyDMDatabase::read(QIODevice& device, int major, int minor, uint32_t 
         if (name == QLatin1String("components")) {
             ok = oxDMDatabase::ReadComponents(reader, components, startComponentId, major, minor);
         } else if (name == QLatin1String("instances")) {
-            ok = oxDMDatabase::ReadInstances(reader, instances, startInstanceId, startComponentId, major, minor);
+            ok = oxDMDatabase::ReadInstances(reader, instances, startInstanceId, startComponentId, major, minor,
+                                               refusal);
         } else if (name == QLatin1String("layers")) {
             ++layers;
         } else {

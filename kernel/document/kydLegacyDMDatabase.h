@@ -4,6 +4,7 @@
 #include "kernel/kydKernelApi.h"
 
 #include <cstdint>
+#include <string>
 
 class QIODevice;
 
@@ -20,10 +21,12 @@ public:
     // The device stands at the section. The document's result codes: 0 read;
     // 7 no readable stream, malformed XML or another root; 8 an element
     // reader failed or an instance names a component that was not read.
-    // What was read before a failure stays in the tables.
+    // What was read before a failure stays in the tables; refusal receives
+    // the reason of a refusal the user can act on (instances nested deeper
+    // than a scene may), in words for the user, and is left alone otherwise.
     [[nodiscard]] static int read(QIODevice& device, int major, int minor, uint32_t startComponentId,
                                   uint32_t startInstanceId, oxDMDatabase::ComponentTable& components,
-                                  oxDMDatabase::InstanceTable& instances);
+                                  oxDMDatabase::InstanceTable& instances, std::string* refusal = nullptr);
 };
 
 } // namespace kyd

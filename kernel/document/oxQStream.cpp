@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace kyd {
@@ -39,6 +40,7 @@ bool oxQStream::Save(QIODevice& device)
     mBufferNext = 0;
     clearObjectMap();
     clearStreamError();
+    mWriteError = 0;
     mLinkIds.clear();
     mBlock.resize(size_t(kBlock));
     mBlockUsed = 0;
@@ -59,6 +61,7 @@ void oxQStream::beginRecords(QIODevice& device, const ox::oxStreamVersion& versi
     mStreamSize = 0;
     mBufferNext = 0;
     clearStreamError();
+    mWriteError = 0;
     SetVersion(version);
     mBlock.resize(size_t(kBlock));
     mBlockUsed = 0;
@@ -75,8 +78,17 @@ void oxQStream::skipWritten(uint64_t count)
 {
     flushWriteBuffer();
     if (!mDevice || !mDevice->seek(mDevice->pos() + qint64(count)))
-        setStreamError();
+        failWrite(errno);
     mBufferNext += count;
+}
+
+void oxQStream::failWrite(int error)
+{
+    // A device that takes part of a block returns the count without an error
+    // of its own: errno still tells why the rest did not go.
+    if (mWriteError == 0)
+        mWriteError = error != 0 ? error : EIO;
+    setStreamError();
 }
 
 bool oxQStream::MeasureSave(uint64_t& bytes)
@@ -223,8 +235,9 @@ void oxQStream::appendToDevice(const char* data, int64_t count)
     if (mBlockUsed + count > kBlock) {
         flushWriteBuffer();
         if (count >= kBlock) {
+            errno = 0;
             if (mDevice->write(data, count) != count)
-                setStreamError();
+                failWrite(errno);
             return;
         }
     }
@@ -276,8 +289,11 @@ void oxQStream::Write(const ox::oxRttiInterface* object)
 
 void oxQStream::flushWriteBuffer()
 {
-    if (mDevice && mBlockUsed > 0 && mDevice->write(mBlock.data(), mBlockUsed) != mBlockUsed)
-        setStreamError();
+    if (mDevice && mBlockUsed > 0) {
+        errno = 0;
+        if (mDevice->write(mBlock.data(), mBlockUsed) != mBlockUsed)
+            failWrite(errno);
+    }
     mBlockUsed = 0;
 }
 

@@ -49,6 +49,12 @@ public:
     void skipWritten(uint64_t count);
     // The device a save writes to; null outside Save and beginRecords.
     QIODevice* device() const { return mDevice; }
+    // The system's error number of the first write the device did not take
+    // whole since Save or beginRecords (EIO when it gave none), 0 when every
+    // write went out: a stream that failed without one refused its data.
+    int writeError() const { return mWriteError; }
+    // Fails the stream as a write the device refused with that error would.
+    void failWrite(int error);
 
     // Link ids numbered in the order objects are first written, not their
     // addresses: the same scene saves to the same bytes every time.
@@ -94,6 +100,7 @@ private:
     int64_t mBlockRead = 0;
     // Bytes of the budget not yet taken from the device.
     int64_t mDeviceLeft = 0;
+    int mWriteError = 0;
 };
 
 } // namespace kyd

@@ -1,5 +1,7 @@
 #include "kernel/loading/LoadThread.h"
 
+#include "kernel/loading/kydCacheFolderProblem.h"
+
 #include "kernel/materials/KydCheckMaterialVisitor.h"
 #include "kernel/model/oxDMManager.h"
 
@@ -10,6 +12,7 @@
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/stream/oxFileStream.h"
 #include "system/oxDirUtils.h"
 #include "system/oxLog.h"
 #include "system/oxStringUtils.h"
@@ -17,12 +20,15 @@
 #include "system/oxTypeName.h"
 #include "system/oxVariant.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace kyd {
 
@@ -165,8 +171,14 @@ void LoadThread::runImplementation()
 
     const std::string folder = ox::oxStringUtils::ExtractFolder(mCacheFile.toUtf8().toStdString());
     if (!ox::oxDirUtils::DirExistsUtf8(folder) && !ox::oxDirUtils::MkpathUtf8(folder)) {
-        mResult = 6;
-        return;
+        // A folder that cannot be written or a full disk only keep the
+        // converted file out: the file itself still loads.
+        int error = errno;
+        const kydCacheFolderProblem::Kind kind = kydCacheFolderProblem::Classify(QString::fromStdString(folder), error);
+        if (kind != kydCacheFolderProblem::NOT_WRITABLE && kind != kydCacheFolderProblem::DISK_FULL) {
+            mResult = 6;
+            return;
+        }
     }
 
     QString tessellationFile;
@@ -239,18 +251,50 @@ int LoadThread::loadFile(const QString& file, const QString& cacheFile, const QS
     if (!scene)
         return 2;
 
+    errno = 0;
     if (!meshes.saveMesh(ox::oxPointer<ox::oxObject>(scene.get()), cacheFile.toUtf8().toStdString(),
-                         nullptr, ox::oxVariantMapImpl(), false)) {
-        QFile::remove(cacheFile);
-        return 5;
-    }
+                         nullptr, ox::oxVariantMapImpl(), false))
+        return keepWithoutCache(scene, cacheFile, tessellationFile, errno);
+    errno = 0;
     if (!tessellationFile.isEmpty() &&
-        (!mCadDriver || !kydTesselationInfos::FromDriver(*mCadDriver).writeFile(tessellationFile))) {
-        QFile::remove(tessellationFile);
-        return 5;
-    }
+        (!mCadDriver || !kydTesselationInfos::FromDriver(*mCadDriver).writeFile(tessellationFile)))
+        return keepWithoutCache(scene, cacheFile, tessellationFile, errno);
     mManager->sendLoadedFile(scene.get(), cacheFile, tessellationFile);
     return 0;
+}
+
+int LoadThread::keepWithoutCache(const ox::oxPointer<ox::oxSpatial>& scene, const QString& cacheFile,
+                                 const QString& tessellationFile, int error)
+{
+    QFile::remove(cacheFile);
+    if (!tessellationFile.isEmpty())
+        QFile::remove(tessellationFile);
+    // The stream's own checks, run again without writing: a scene it refuses
+    // is refused wherever it goes, and says why.
+    ox::oxFileStream probe(8);
+    probe.SetVersion(ox::oxStreamVersion::fromPacked(ox::oxStreamVersionNewest));
+    probe.InsertTopLevel(scene.get());
+    if (!probe.CanSave(false)) {
+        const std::string reason = probe.GetRefusal().empty() ? std::string("the scene stream refused it")
+                                                              : probe.GetRefusal();
+        mMessages.push_back(QCoreApplication::translate("LoadThread", "The scene cannot be stored: %1")
+                                .arg(QString::fromStdString(reason)));
+        return 2;
+    }
+    const QString folder = QFileInfo(cacheFile).absolutePath();
+    const kydCacheFolderProblem::Kind kind = kydCacheFolderProblem::Classify(folder, error);
+    if (kind == kydCacheFolderProblem::NOT_WRITABLE || kind == kydCacheFolderProblem::DISK_FULL) {
+        const QString cacheFolder = mManager->getCacheDirName();
+        mMessages.push_back(
+            QCoreApplication::translate("LoadThread", "Loaded without the cache: %1")
+                .arg(kydCacheFolderProblem::Describe(kind, cacheFolder.isEmpty() ? folder : cacheFolder, error)));
+        mManager->sendLoadedFile(scene.get(), QString(), QString());
+        return 0;
+    }
+    // Not a lack of space: the box must not send the user to free some.
+    mMessages.push_back(QCoreApplication::translate("LoadThread", "The converted file could not be written to %1: %2")
+                            .arg(folder, QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO))));
+    return 2;
 }
 
 } // namespace kyd

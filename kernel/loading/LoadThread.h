@@ -21,6 +21,7 @@ class oxCaoMeshDriver;
 class oxImage;
 class oxMaterialState;
 class oxProgressNotifierInterface;
+class oxSpatial;
 } // namespace ox
 
 namespace kyd {
@@ -71,6 +72,14 @@ private:
     friend class oxDMManager;
 
     int loadFile(const QString& file, const QString& cacheFile, const QString& tessellationFile);
+    // The result of a scene the cache did not take, error the system's error
+    // number of the write: a scene the stream refuses fails the load with the
+    // stream's reason; one refused by a folder that cannot be written or a
+    // full disk is loaded without its converted file, with a message saying
+    // what is wrong with the folder; any other refusal fails the load with
+    // the system's reason. Nothing written of it is left behind.
+    int keepWithoutCache(const ox::oxPointer<ox::oxSpatial>& scene, const QString& cacheFile,
+                         const QString& tessellationFile, int error);
 
     uint64_t mFileTime = 0;
     std::map<std::string, kydLoadTranslator> mTranslators;

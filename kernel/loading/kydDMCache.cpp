@@ -5,6 +5,7 @@
 #include "crypto/oxDigest.h"
 #include "system/oxLog.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include <vector>
@@ -20,8 +21,14 @@ kydDMCache::kydDMCache(uint32_t maxSizeMegabytes, const QString& cacheFolder, co
         // Named files still go there, but nothing in a folder of unknown
         // contents is ever deleted.
         mFolder = QString::fromStdString(ox::oxDirUtils::GetAbsolutePathUtf8(cacheFolder.toStdString()));
+        // An empty folder is refused only when its marker cannot be made:
+        // telling it "not empty" would send the user looking for files.
+        const QDir folder(mFolder);
+        const bool empty = !folder.exists() ||
+                           folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
-            << "The cache folder is not empty and not a cache: nothing in it will be deleted: "
+            << (empty ? "The cache folder cannot be written: converted files will not be kept: "
+                      : "The cache folder is not empty and not a cache: nothing in it will be deleted: ")
             << mFolder.toUtf8().constData();
     }
     purgeWorkFiles();

@@ -235,7 +235,11 @@ bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& 
     if (!file)
         return false;
     oxIoDeviceStdStreamProxy device(nullptr, &file);
-    return stream.Save(device, fileName, noHeader);
+    const bool saved = stream.Save(device, fileName, noHeader);
+    // The file's own buffer reaches the disk only here: a full disk that
+    // refuses it must fail the save, not leave a cut file behind a success.
+    file.close();
+    return saved && !file.fail();
 }
 
 } // namespace ox

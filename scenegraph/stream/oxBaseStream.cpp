@@ -660,9 +660,11 @@ bool oxBaseStream::registerTopLevelObjects(uint64_t& size)
     size = 0;
     mNodeLevel = 0;
     mNodesTooDeep = false;
+    mRefusal.clear();
     for (oxRttiInterface* object : mTopLevel)
         object->Register(*this);
     if (mNodesTooDeep) {
+        mRefusal = "nodes nest more than " + std::to_string(kMaxNodeNesting) + " levels deep";
         oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
             << "Scene stream '" << mFileName << "': nodes nest deeper than " << kMaxNodeNesting
             << " levels, more than a load takes; nothing saved";
@@ -673,6 +675,9 @@ bool oxBaseStream::registerTopLevelObjects(uint64_t& size)
     for (const oxRttiInterface* object : mOrdered) {
         const int64_t record = object->GetDiskUsed(*this);
         if (record < 0 || record > kMaxRecordSize) {
+            mRefusal = std::string("the record of ") + object->GetType().GetName() + " takes " +
+                       std::to_string(record) + " bytes, more than a record holds (" +
+                       std::to_string(kMaxRecordSize) + ")";
             oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
                 << "Scene stream '" << mFileName << "': the record of " << object->GetType().GetName() << " is "
                 << record << " bytes, more than a record can hold (" << kMaxRecordSize << "); nothing saved";

@@ -225,8 +225,8 @@ public:
     bool CheckRemaining(int64_t count, uint64_t elementSize);
     // True once a read went past the data or a check failed.
     bool HasReadFailed() const { return mReadFailed; }
-    // Why the last load refused the stream as a whole, in words for the
-    // user; empty when it did not.
+    // Why the last load refused the stream as a whole, or the last save or
+    // measure refused to start, in words for the user; empty when it did not.
     const std::string& GetRefusal() const { return mRefusal; }
     // For a reader that finds its record inconsistent (a count that lies, an
     // index out of range): the stream is marked failed as by a short read.
@@ -378,7 +378,8 @@ protected:
     // Objects of the last load that nothing references, deleted by the caller.
     std::vector<oxRttiInterface*> collectUnreferencedObjects() const;
     // Registration pass; size receives the byte size of the records. False,
-    // with a CRITICAL record, when a record cannot be written (larger than
+    // with a CRITICAL record and the refusal, when nodes nest deeper than
+    // kMaxNodeNesting or a record cannot be written (larger than
     // kMaxRecordSize, or a negative size).
     bool registerTopLevelObjects(uint64_t& size);
     // Moves the records placed with placeRecordAfter behind their anchors.

@@ -4,6 +4,7 @@
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/illustrate/IllustrateData.h"
+#include "kernel/loading/kydCacheFolderProblem.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/passes/oxGLPassMetaData.h"
@@ -31,6 +32,7 @@
 #include <QtCore/QThread>
 #include <QtWidgets/QWidget>
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -48,6 +50,12 @@ constexpr int kCancelPollMs = 15;
 QString translated(const char* text)
 {
     return QCoreApplication::translate("KydTrelkContentHandler", text);
+}
+
+// Megabytes with one decimal: a disk a few hundred kilobytes short shows it.
+QString megabytes(uint64_t bytes)
+{
+    return translated("%1 MB").arg(double(bytes) / double(1 << 20), 0, 'f', 1);
 }
 
 void logRecord(ox::oxLogType type, const QString& text)
@@ -290,12 +298,11 @@ void KydTrelkContentHandler::requestloadScenes(const QStringList& files, const o
         manager->cancelSimplification();
     mApplication->setApplicationStatus(AppStatus(AppStatusLoading, std::string()));
 
+    // A project holds its whole scene: a cache folder that cannot be made
+    // only keeps the converted files out, and the read says so.
     const QString cacheFolder = formatCacheFolder();
-    if (!QDir().mkpath(cacheFolder)) {
-        mReplacePending = false;
-        handleError(FormatCacheFailed, path);
-        return;
-    }
+    if (!QDir().mkpath(cacheFolder))
+        logRecord(ox::oxLogType::WARNING, QStringLiteral("Could not create %1").arg(cacheFolder));
     const QFileInfo info(path);
     const uint64_t size = info.isFile() ? uint64_t(info.size()) : 0;
     const QString cacheFile = manager ? manager->addTrelkCacheItem(path, size) : QString();
@@ -386,6 +393,8 @@ void KydTrelkContentHandler::loadDocument(const QString& path)
 {
     const kydDocumentFile::LoadOutcome outcome = kydDocumentFile::load(mDocument, path, mNotifier.get(), observer());
     mLoadRefusal = outcome.cancelled ? QString() : QString::fromStdString(outcome.refusal);
+    mSceneNotCached = outcome.sceneNotCached;
+    mSceneNotCachedError = outcome.sceneNotCachedError;
     int error = outcome.cancelled ? int(Cancelled) : loadError(outcome);
     if (error == NoError && isCancelled())
         error = Cancelled;
@@ -492,6 +501,13 @@ void KydTrelkContentHandler::finishLoad(const QString& path)
         mApplication->updateAfterCompleteLoading(true);
         if (manager && manager->isCacheFilled() && error == NoError)
             error = CacheFull;
+        if (mSceneNotCached != kydCacheFolderProblem::NONE)
+            if (kydGUIInterface* gui = mApplication->getGUI())
+                gui->addErrorMessage(
+                    translated("Project opened without the cache"), 1,
+                    kydCacheFolderProblem::Describe(kydCacheFolderProblem::Kind(mSceneNotCached),
+                                                    manager ? manager->getCacheDirName() : formatCacheFolder(),
+                                                    mSceneNotCachedError));
     } else {
         // Nothing was taken over: the panels the load locked take input again.
         mApplication->sendAppEvent(kydAppEventLeftBusy);
@@ -571,6 +587,8 @@ void KydTrelkContentHandler::handleError(int code, const QString& path, const QS
 {
     kydGUIInterface* gui = mApplication->getGUI();
     QString title;
+    // Said with the file, after the title's cause.
+    QString detail;
     int level = 0;
     switch (code) {
     case NoError:
@@ -603,14 +621,16 @@ void KydTrelkContentHandler::handleError(int code, const QString& path, const QS
         title = translated("Files not loaded (file damaged)");
         level = 2;
         break;
+    // A folder's path in the title runs past the box's edge: it goes with the file.
     case FormatCacheFailed:
-        title = translated("Files not loaded (Could not update cache on %1)").arg(formatCacheFolder());
+        title = translated("Files not loaded (could not update the cache)");
+        detail = translated("cache folder %1").arg(formatCacheFolder());
         level = 1;
         break;
     case SceneCacheFailed: {
         const oxDMManager* manager = mApplication->getDMManager();
-        title = translated("Files not loaded (Could not update cache on %1)")
-                    .arg(manager ? manager->getCacheDirName() : "");
+        title = translated("Files not loaded (could not update the cache)");
+        detail = translated("cache folder %1").arg(manager ? manager->getCacheDirName() : QString());
         level = 1;
         break;
     }
@@ -646,20 +666,43 @@ void KydTrelkContentHandler::handleError(int code, const QString& path, const QS
         // The system's own words: a full disk, a removed medium and a
         // refused rename call for different remedies.
         const int number = mSaveOutcome.systemError;
-        // A step that failed without a system error wrote nothing wrong:
-        // "write failed" would send the user to look at the disk.
-        const QString cause = number != 0                   ? QString::fromLocal8Bit(std::strerror(number))
-                              : mSaveOutcome.sceneNotEncoded ? translated("the 3D scene could not be encoded")
-                                                             : translated("internal error, see the log");
-        title = translated("Files not saved (%1)").arg(cause);
-        level = 2;
         std::string root;
         const uint64_t freeBytes =
             ox::oxDirUtils::GetAvailableDiskSizeUtf8(QFileInfo(path).absolutePath().toUtf8().toStdString(), root);
-        logRecord(ox::oxLogType::CRITICAL, QStringLiteral("Project not saved to %1: step %2, %3 (%4 bytes free)")
+        const QString refused = QString::fromStdString(mSaveOutcome.refusal);
+        // A step that failed without a system error wrote nothing wrong:
+        // "write failed" would send the user to look at the disk.
+        // The title names the cause in a few words; what it comes with (the
+        // figures, the reader's reason) goes with the file, where the box
+        // wraps long lines instead of cutting them.
+        QString cause;
+        if (number == ENOSPC || number == EDQUOT) {
+            cause = translated("the disk is full");
+            detail = mSaveOutcome.neededBytes != 0
+                         ? translated("the project needs at least %1, the disk has %2 free")
+                               .arg(megabytes(mSaveOutcome.neededBytes), megabytes(freeBytes))
+                         : translated("the disk has %1 free").arg(megabytes(freeBytes));
+        } else if (number != 0) {
+            cause = QString::fromLocal8Bit(std::strerror(number));
+        } else if (mSaveOutcome.refusedBeforeWriting) {
+            cause = translated("it would not open again");
+            detail = refused;
+        } else if (mSaveOutcome.sceneNotEncoded) {
+            cause = translated("the 3D scene could not be encoded");
+            detail = refused;
+        } else if (!refused.isEmpty()) {
+            cause = translated("the model database could not be encoded");
+            detail = refused;
+        } else {
+            cause = translated("internal error, see the log");
+        }
+        title = translated("Files not saved (%1)").arg(cause);
+        level = 2;
+        logRecord(ox::oxLogType::CRITICAL, QStringLiteral("Project not saved to %1: step %2, %3%4 (%5 bytes free)")
                                                .arg(path)
                                                .arg(int(mSaveOutcome.failed))
                                                .arg(cause)
+                                               .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail)
                                                .arg(freeBytes));
         break;
     }
@@ -687,7 +730,7 @@ void KydTrelkContentHandler::handleError(int code, const QString& path, const QS
                              translated("The project could not be read: %1").arg(refusal) +
                                  QStringLiteral(" (") + QFileInfo(path).completeBaseName() + QLatin1Char(')'));
     if (!title.isEmpty())
-        gui->addErrorMessage(title, level, path);
+        gui->addErrorMessage(title, level, detail.isEmpty() ? path : path + QStringLiteral(" (") + detail + QLatin1Char(')'));
     gui->showErrorMessages();
 }
 

@@ -165,6 +165,10 @@ private:
     // Why the reader refused the last project, in its words; empty when it
     // gave none. Same hand-over as mSaveOutcome.
     QString mLoadRefusal;
+    // The scene read went without the cache (a kydCacheFolderProblem kind),
+    // and the system's error number. Same hand-over.
+    int mSceneNotCached = 0;
+    int mSceneNotCachedError = 0;
     Steps mObserver{*this};
 };
 

@@ -6,6 +6,7 @@
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
+#include "kernel/database/oxDMDatabase.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/model/oxDMManager.h"
@@ -18,11 +19,13 @@
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 #include <QtCore/QtEndian>
 #include <QtWidgets/QWidget>
@@ -469,6 +472,30 @@ TEST_F(ShellProjectSaving, AGeometryThatCannotBeEncodedFailsTheSaveWithThatCause
     EXPECT_TRUE(viewer.editProject()->isModified());
 }
 
+TEST_F(ShellProjectSaving, WhatALoadWouldRefuseIsRefusedBeforeTheOldFileIsTouchedWithTheReason)
+{
+    oxDMDatabase& database = viewer.getDMManager()->editDatabase();
+    const oxDMComponentId part = database.createComponent(nullptr, false);
+    oxDMInstanceId parent;
+    for (uint32_t level = 1; level <= ox::oxBaseStream::kMaxNodeNesting + 1; ++level) {
+        ox::oxVariantMapImpl metadata;
+        const oxDMInstanceId child = database.createInstance(part, "level", metadata);
+        ASSERT_NE(child.id, 0u);
+        if (parent.id != 0)
+            ASSERT_TRUE(database.addChildInstanceToParent(child, parent));
+        parent = child;
+    }
+    const QByteArray old = readBytes(file);
+    viewer.gui().entries.clear();
+    ASSERT_TRUE(save(file));
+    EXPECT_EQ(handler->getError(), KydTrelkContentHandler::DatabaseWriteFailed);
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries[0].title, "Files not saved (it would not open again)");
+    EXPECT_EQ(viewer.gui().entries[0].text, file + " (instances nest 4001 levels deep, more than 4000)");
+    EXPECT_EQ(readBytes(file), old);
+    EXPECT_TRUE(temporaryFiles(QFileInfo(file).absolutePath()).isEmpty());
+}
+
 TEST_F(ShellProjectSaving, ASaveThroughALinkReplacesTheProjectItNamesAndKeepsTheLink)
 {
     const QString real = path("real/kept.qor3d");
@@ -486,6 +513,11 @@ TEST_F(ShellProjectSaving, ASaveThroughALinkReplacesTheProjectItNamesAndKeepsThe
 
 TEST_F(ShellProjectSaving, AFailureOrACancelAtAnyStepKeepsTheOldFileAndTheUnsavedStateAndRunsNothing)
 {
+    // A full disk says so, with what the project needs and the disk has
+    // (figures of the test's own disk, checked by their form).
+    const char* const kDiskFull = "Files not saved (the disk is full)";
+    const QRegularExpression kDiskFullFigures(
+        QStringLiteral(R"( \(the project needs at least \d+\.\d MB, the disk has \d+\.\d MB free\)$)"));
     const struct {
         const char* name;
         kydDocumentFile::SaveStep step;
@@ -493,14 +525,14 @@ TEST_F(ShellProjectSaving, AFailureOrACancelAtAnyStepKeepsTheOldFileAndTheUnsave
         const char* title;
     } rows[] = {
         {"open", kydDocumentFile::SAVE_OPEN, EACCES, "Files not saved (files could not be written)"},
-        {"header", kydDocumentFile::SAVE_HEADER, ENOSPC, "Files not saved (No space left on device)"},
+        {"header", kydDocumentFile::SAVE_HEADER, ENOSPC, kDiskFull},
         {"index", kydDocumentFile::SAVE_INDEX, EIO, "Files not saved (Input/output error)"},
-        {"scene", kydDocumentFile::SAVE_3D, ENOSPC, "Files not saved (No space left on device)"},
-        {"database", kydDocumentFile::SAVE_DATABASE, EDQUOT, "Files not saved (Disk quota exceeded)"},
-        {"thumbnail", kydDocumentFile::SAVE_SCREENSHOT, ENOSPC, "Files not saved (No space left on device)"},
-        {"actions", kydDocumentFile::SAVE_ACTIONS, ENOSPC, "Files not saved (No space left on device)"},
+        {"scene", kydDocumentFile::SAVE_3D, ENOSPC, kDiskFull},
+        {"database", kydDocumentFile::SAVE_DATABASE, EDQUOT, kDiskFull},
+        {"thumbnail", kydDocumentFile::SAVE_SCREENSHOT, ENOSPC, kDiskFull},
+        {"actions", kydDocumentFile::SAVE_ACTIONS, ENOSPC, kDiskFull},
         {"views", kydDocumentFile::SAVE_ILLUSTRATE, EFBIG, "Files not saved (File too large)"},
-        {"export settings", kydDocumentFile::SAVE_EXPORT_SETTINGS, ENOSPC, "Files not saved (No space left on device)"},
+        {"export settings", kydDocumentFile::SAVE_EXPORT_SETTINGS, ENOSPC, kDiskFull},
         {"final index", kydDocumentFile::SAVE_END, EIO, "Files not saved (Input/output error)"},
         {"rename", kydDocumentFile::SAVE_COMMIT, EXDEV, "Files not saved (Invalid cross-device link)"},
         {"cancel at the scene", kydDocumentFile::SAVE_3D, 0, nullptr},
@@ -545,7 +577,14 @@ TEST_F(ShellProjectSaving, AFailureOrACancelAtAnyStepKeepsTheOldFileAndTheUnsave
             ASSERT_EQ(viewer.gui().entries.size(), 1u) << "case " << row.name;
             EXPECT_EQ(viewer.gui().entries[0].title, row.title) << "case " << row.name;
             EXPECT_EQ(viewer.gui().entries[0].level, 2) << "case " << row.name;
-            EXPECT_EQ(viewer.gui().entries[0].text, file) << "case " << row.name;
+            const QString text = viewer.gui().entries[0].text;
+            if (row.title == kDiskFull) {
+                EXPECT_TRUE(text.startsWith(file)) << "case " << row.name;
+                EXPECT_TRUE(kDiskFullFigures.match(text.mid(file.size())).hasMatch())
+                    << "case " << row.name << ": " << text.toStdString();
+            } else {
+                EXPECT_EQ(text, file) << "case " << row.name;
+            }
         } else {
             EXPECT_EQ(handler->getError(), KydTrelkContentHandler::Cancelled) << "case " << row.name;
             EXPECT_TRUE(viewer.gui().entries.empty()) << "case " << row.name;
@@ -671,6 +710,37 @@ TEST_F(ShellProjectErrors, AProjectCutInHalfIsReportedAsDamaged)
     ASSERT_EQ(viewer.gui().entries.size(), 1u);
     EXPECT_EQ(viewer.gui().entries[0].title, "Files not loaded (file damaged)");
     EXPECT_EQ(viewer.gui().entries[0].text, half);
+}
+
+// The project holds its whole scene: a cache that cannot take the copy costs
+// the copy, and the box says what is wrong with the folder and what to do.
+TEST_F(ShellProjectErrors, AProjectOpensWithoutAFullCacheAndSaysWhatToDo)
+{
+    loadModel();
+    const QString project = path("kept.qor3d");
+    QDir().mkpath(QFileInfo(project).absolutePath());
+    ASSERT_TRUE(save(project));
+    const uint32_t instanceCount = viewer.getDMManager()->getNbInstances();
+    viewer.clearViewerApp();
+    // Where the open puts the scene's copy: a disk that takes nothing.
+    const QString copy =
+        viewer.getDMManager()->addTrelkCacheItem(project, uint64_t(QFileInfo(project).size()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), copy));
+    viewer.gui().entries.clear();
+    ASSERT_TRUE(viewer.loadScenes({project}, true, oxDMComponentId::null));
+    runFrames();
+    EXPECT_EQ(handler->getError(), 0);
+    EXPECT_EQ(viewer.getDMManager()->getNbInstances(), instanceCount);
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries[0].title, "Project opened without the cache");
+    EXPECT_EQ(viewer.gui().entries[0].level, 1);
+    const QString text = viewer.gui().entries[0].text;
+    EXPECT_TRUE(text.startsWith("The disk of the cache folder " + viewer.getDMManager()->getCacheDirName() +
+                                " is full ("))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Free space on it, or choose another cache folder in the settings.")) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "nothing half written is left";
 }
 
 TEST_F(ShellProjectErrors, RequestsWhileBusyAndTheOpenProjectAgainAreRefused)

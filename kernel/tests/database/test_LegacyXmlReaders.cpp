@@ -2,6 +2,7 @@
 #include "kernel/testsupport/kydTestDatabase.h"
 
 #include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
 #include <QtCore/QXmlStreamReader>
@@ -81,25 +82,35 @@ TEST(LegacyXmlReaders, ReadersStopOnTheirEndTagAndSkipUnknownElements)
     EXPECT_EQ(xml.reader.name(), QLatin1String("after"));
 }
 
-TEST(LegacyXmlReaders, DeepNestingIsReadWithoutRecursion)
+TEST(LegacyXmlReaders, DeepNestingIsReadWithoutRecursionUpToTheSceneBound)
 {
-    // Deep enough to exhaust the call stack of a recursive reader.
-    constexpr int depth = 100000;
-    QString xml = "<instances>";
-    for (int i = 1; i <= depth; ++i)
-        xml += QString(R"(<instance id="%1" ref="1"><skipped/>)").arg(i);
-    for (int i = 1; i <= depth; ++i)
-        xml += "</instance>";
-    xml += R"(<instance id="200000" ref="1"/></instances>)";
-
-    XmlOn on(xml);
+    // Nests of depth levels with a skipped element in each, then a root.
+    const auto nest = [](int depth) {
+        QString xml = "<instances>";
+        for (int i = 1; i <= depth; ++i)
+            xml += QString(R"(<instance id="%1" ref="1"><skipped/>)").arg(i);
+        for (int i = 1; i <= depth; ++i)
+            xml += "</instance>";
+        return xml + R"(<instance id="200000" ref="1"/></instances>)";
+    };
+    constexpr int bound = int(ox::oxBaseStream::kMaxNodeNesting);
+    {
+        XmlOn on(nest(bound));
+        oxDMDatabase::InstanceTable instances;
+        ASSERT_TRUE(oxDMDatabase::ReadInstances(on.reader, instances, 0, 0, 2, 7));
+        EXPECT_EQ(instances[1].parentId, oxDMInstanceId());
+        EXPECT_EQ(instances[bound].parentId, oxDMInstanceId(bound - 1));
+        EXPECT_EQ(instances[bound - 1].details->children, test::instanceIds({bound}));
+        // After the nest closes, the next element is a root again.
+        EXPECT_EQ(instances[200000].parentId, oxDMInstanceId());
+    }
+    // Deep enough to exhaust the call stack of a recursive reader: measured
+    // to its end all the same, and refused.
+    XmlOn on(nest(100000));
     oxDMDatabase::InstanceTable instances;
-    ASSERT_TRUE(oxDMDatabase::ReadInstances(on.reader, instances, 0, 0, 2, 7));
-    EXPECT_EQ(instances[1].parentId, oxDMInstanceId());
-    EXPECT_EQ(instances[depth].parentId, oxDMInstanceId(depth - 1));
-    EXPECT_EQ(instances[depth - 1].details->children, test::instanceIds({depth}));
-    // After the nest closes, the next element is a root again.
-    EXPECT_EQ(instances[200000].parentId, oxDMInstanceId());
+    std::string refusal;
+    EXPECT_FALSE(oxDMDatabase::ReadInstances(on.reader, instances, 0, 0, 2, 7, &refusal));
+    EXPECT_EQ(refusal, "instances nest 100000 levels deep, more than 4000");
 }
 
 TEST(LegacyXmlReaders, DomComponentsReadLikeStreamedOnes)

@@ -5,11 +5,13 @@
 #include "kernel/document/kydLegacyDMDatabase.h"
 #include "kernel/testsupport/kydTestDatabase.h"
 
+#include "scenegraph/images/oxImage.h"
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,18 @@ void readSection(Read& read, const QByteArray& bytes, int minor = 7, uint32_t st
     ASSERT_TRUE(device.seek(4));
     read.result =
         kydLegacyDMDatabase::read(device, 2, minor, startComponent, startInstance, read.components, read.instances);
+}
+
+// One chain of instances depth levels deep, ids 1 to depth from the root
+// down, all of component 1.
+QByteArray nestedInstances(int depth)
+{
+    QString xml = R"(<dmdb><components><component id="1"/></components><instances>)";
+    for (int level = 1; level <= depth; ++level)
+        xml += QStringLiteral(R"(<instance id="%1" ref="1">)").arg(level);
+    for (int level = 1; level <= depth; ++level)
+        xml += QStringLiteral("</instance>");
+    return section(xml + "</instances></dmdb>");
 }
 
 std::string componentName(const Read& read, uint32_t id)
@@ -184,7 +198,89 @@ TEST(LegacyDMDatabase, FailuresGiveTheirCodeAndARecord)
     }
 }
 
+TEST(LegacyDMDatabase, InstancesNestNoDeeperThanTheScenesNodesMay)
+{
+    struct Row {
+        const char* name;
+        int depth;
+        int result;
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {"at the bound", 4000, 0, ""},
+        {"one level past", 4001, 8, "instances nest 4001 levels deep, more than 4000"},
+        {"5000 levels", 5000, 8, "instances nest 5000 levels deep, more than 4000"},
+        {"100000 levels", 100000, 8, "instances nest 100000 levels deep, more than 4000"},
+    };
+    for (const Row& row : rows) {
+        QBuffer device;
+        device.setData(nestedInstances(row.depth));
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        Read read;
+        std::string refusal;
+        EXPECT_EQ(kydLegacyDMDatabase::read(device, 2, 6, 0, 0, read.components, read.instances, &refusal),
+                  row.result)
+            << "case " << row.name;
+        EXPECT_EQ(refusal, row.refusal) << "case " << row.name;
+        if (row.result == 0) {
+            ASSERT_TRUE(isUsedSlot(read.instances, uint32_t(row.depth))) << "case " << row.name;
+            EXPECT_EQ(read.instances[uint32_t(row.depth)].parentId, oxDMInstanceId(uint32_t(row.depth) - 1))
+                << "case " << row.name;
+        }
+    }
+}
+
 class LegacyDocument : public test::KernelLibraryTest {};
+
+// Through the real reader and writer: what opens saves into a file that
+// opens, and what would not is refused on the way in, the file untouched.
+TEST_F(LegacyDocument, ADeepOldProjectIsRefusedUntouchedAndOneAtTheBoundSavesAndReopensTwice)
+{
+    QTemporaryDir folder;
+    const auto oldProject = [&](int depth) {
+        return test::assemble("OX 3dTRELK V2.6",
+                              {{kydDocument::SECTION_3D, test::sceneSection()},
+                               {kydDocument::SECTION_DATABASE, nestedInstances(depth)},
+                               {kydDocument::SECTION_SCREENSHOT, QByteArray("not read")},
+                               {kydDocument::SECTION_ACTIONS, test::actionsSection({{"a", "1"}}, false)}});
+    };
+    const auto open = [&](kydDocument& document, const QString& path) {
+        kydDocumentFile::prepareLoad(document, nullptr, folder.filePath("stored/project.veb").toStdString());
+        kydDocumentFile::Observer observer;
+        return kydDocumentFile::load(document, path, nullptr, observer);
+    };
+
+    for (const int depth : {4001, 5000, 100000}) {
+        const QString path = folder.filePath("deep.qor3d");
+        const QByteArray bytes = oldProject(depth);
+        test::writeBytes(path, bytes);
+        kydDocument document;
+        const kydDocumentFile::LoadOutcome outcome = open(document, path);
+        EXPECT_EQ(outcome.failed, kydDocumentFile::LOAD_DATABASE) << "depth " << depth;
+        EXPECT_EQ(outcome.refusal,
+                  "instances nest " + std::to_string(depth) + " levels deep, more than 4000")
+            << "depth " << depth;
+        EXPECT_EQ(test::readBytes(path), bytes) << "depth " << depth;
+    }
+
+    const QString path = folder.filePath("bound.qor3d");
+    test::writeBytes(path, oldProject(4000));
+    for (int round = 0; round < 3; ++round) {
+        kydDocument document;
+        const kydDocumentFile::LoadOutcome outcome = open(document, path);
+        ASSERT_TRUE(outcome.succeeded()) << "round " << round << ": " << outcome.refusal;
+        ASSERT_TRUE(isUsedSlot(document.getInstances(), 4000)) << "round " << round;
+        EXPECT_EQ(document.getInstances()[4000].parentId, oxDMInstanceId(3999)) << "round " << round;
+        if (round == 2)
+            break;
+        document.setSaveNodeInfo(document.getNode());
+        document.setScreenshotInfo(ox::oxPointer<ox::oxImage>(
+            new ox::oxImage(ox::oxImage::IT_RGBA8888, 4, 4, new unsigned char[4 * 4 * 4 + 4](), "shot")));
+        kydDocumentFile::Observer observer;
+        const kydDocumentFile::SaveOutcome saved = kydDocumentFile::save(document, path, nullptr, observer, ".");
+        ASSERT_TRUE(saved.succeeded()) << "round " << round << ": " << saved.refusal;
+    }
+}
 
 TEST_F(LegacyDocument, VersionsBefore2_8OpenThroughTheXmlReader)
 {

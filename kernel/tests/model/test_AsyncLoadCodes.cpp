@@ -2,6 +2,7 @@
 
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
 #include <condition_variable>
@@ -44,10 +45,25 @@ ox::oxPointer<ox::oxObject> smallScene()
     return ox::oxPointer<ox::oxObject>(scene.get());
 }
 
+// A box under a chain of groups one level deeper than a scene stream takes.
+ox::oxPointer<ox::oxObject> sceneTooDeep()
+{
+    ox::oxPointer<ox::oxNode> scene = new ox::oxNode;
+    ox::oxNode* last = scene.get();
+    for (uint32_t level = 0; level < ox::oxBaseStream::kMaxNodeNesting; ++level) {
+        ox::oxPointer<ox::oxNode> child = new ox::oxNode;
+        last->attachChild(child.get());
+        last = child.get();
+    }
+    last->attachChild(ox::test::makeBoxGeometry({1, 1, 1}).get());
+    return ox::oxPointer<ox::oxObject>(scene.get());
+}
+
 // Drivers of every kind the table needs, registered for one row.
 struct Drivers {
     Drivers()
     {
+        deep.objectsToReturn = {sceneTooDeep()};
         good.objectsToReturn = {smallScene()};
         failing.loadResult = false;
         notSpatial.objectsToReturn = {ox::oxPointer<ox::oxObject>(new ox::oxMaterialState)};
@@ -58,8 +74,9 @@ struct Drivers {
     ox::test::oxTestMeshDriver failing{{"fkfail"}};
     ox::test::oxTestMeshDriver notSpatial{{"fkobj"}};
     ox::test::oxTestMeshDriver empty{{"fkempty"}};
+    ox::test::oxTestMeshDriver deep{{"fkdeep"}};
     BlockingDriver waiting;
-    ScopedDriver r1{good}, r2{failing}, r3{notSpatial}, r4{empty}, r5{waiting};
+    ScopedDriver r1{good}, r2{failing}, r3{notSpatial}, r4{empty}, r5{waiting}, r6{deep};
 };
 
 // Writes a companion of the loaded file's converted file so that the cache
@@ -90,6 +107,8 @@ TEST_F(AsyncLoadCodes, EveryOutcomeHasItsCode)
         std::function<int(LoadEnvironment&, Drivers&, const QString&)> run;
         uint32_t parent;
         oxDMManager::oxError expected;
+        // The start of the one message the load gives, if it must give one.
+        const char* message = nullptr;
     };
     const auto nothing = [](LoadEnvironment&, Drivers&, const QString&) { return -1; };
     const Row rows[] = {
@@ -111,12 +130,24 @@ TEST_F(AsyncLoadCodes, EveryOutcomeHasItsCode)
              return -1;
          },
          0, oxDMManager::OX_LOAD_CACHE_FOLDER_FAILED},
+        // Not a lack of space: the load must not be told as a full disk.
         {"the converted file cannot be written", "unwritable.fk",
          [](LoadEnvironment& env, Drivers&, const QString& file) {
              QDir().mkpath(expectedCacheName(env.cacheFolder(), file, modificationTime(file)));
              return -1;
          },
-         0, oxDMManager::OX_LOAD_CACHE_WRITE_FAILED},
+         0, oxDMManager::OX_LOAD_FAILED, "The converted file could not be written to "},
+        {"a scene the stream refuses to store", "deep.fkdeep", nothing, 0, oxDMManager::OX_LOAD_FAILED,
+         "The scene cannot be stored: nodes nest more than 4000 levels deep"},
+        // The file still loads, without its converted file, and says why.
+        {"a full disk under the converted file", "full.fk",
+         [](LoadEnvironment& env, Drivers&, const QString& file) {
+             const QString converted = expectedCacheName(env.cacheFolder(), file, modificationTime(file));
+             QDir().mkpath(QFileInfo(converted).absolutePath());
+             EXPECT_TRUE(QFile::link("/dev/full", converted));
+             return -1;
+         },
+         0, oxDMManager::OX_LOAD_OK, "Loaded without the cache: The disk of the cache folder "},
         {"a start while the thread works", "slow.fkwait",
          [](LoadEnvironment& env, Drivers& drivers, const QString& file) {
              EXPECT_EQ(env.manager().startAsyncLoad({file}, kydTesselationInfos(), nullptr), oxDMManager::OX_LOAD_OK);
@@ -151,6 +182,12 @@ TEST_F(AsyncLoadCodes, EveryOutcomeHasItsCode)
         if (failed) {
             // A failed load leaves no item behind: the next attempt converts again.
             EXPECT_EQ(env.manager().getComponentIdFromCache(file, modificationTime(file)), oxDMComponentId());
+        }
+        if (row.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].startsWith(row.message)) << messages[0].toStdString();
+            const QString converted = expectedCacheName(env.cacheFolder(), file, modificationTime(file));
+            EXPECT_FALSE(QFileInfo(converted).isFile()) << "nothing written of the converted file is left";
         }
         if (row.parent != 0) {
             ASSERT_EQ(messages.size(), 1u);

@@ -34,8 +34,10 @@ class KYD_VIEWER_API KydRegularContentHandler : public kydContentHandler {
 public:
     // Only the first messages of a load are listed, all of them for code 3.
     static constexpr size_t kMaxListedMessages = 2000;
-    // How long the destructor waits for a running load.
-    static constexpr int kDefaultLoadWaitLimitMs = 30000;
+    // How long the destructor waits for a running load, which it has
+    // cancelled, before it leaves the progress record to it; the exit then
+    // waits for the load again, and gives up on it.
+    static constexpr int kDefaultLoadWaitLimitMs = 2000;
     // How long the note of a cancelled run stays.
     static constexpr int kCancelledToastMs = 6000;
 

@@ -370,7 +370,8 @@ void oxObjReader::buildAllTextures(const std::string& folder, oxCatalog<oxImage>
                     }
                     known = imageOfPath.emplace(path, image).first;
                 }
-                named = imageOfName.emplace(file, known == imageOfPath.end() ? oxPointer<oxImage>() : known->second).first;
+                const oxPointer<oxImage> found = known == imageOfPath.end() ? oxPointer<oxImage>() : known->second;
+                named = imageOfName.emplace(file, found).first;
             }
             oxImage* image = named->second.get();
             if (!image) {

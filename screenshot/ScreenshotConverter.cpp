@@ -232,10 +232,16 @@ ScreenshotStatus convertScreenshot(const QString& descriptorPath)
     const QString name = QFileInfo(descriptorPath).fileName();
     if (folder.get() < 0 || name.isEmpty())
         return BadDescriptor;
-    HeldDescriptor opened(::openat(folder.get(), encoded(name).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // As the raw file: a FIFO would hold the program in the opening call
+    // (or the first read) until a writer came, and a link could name any
+    // file of the user's.
+    HeldDescriptor opened(::openat(folder.get(), encoded(name).constData(),
+                                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     QFile file;
     ScreenshotDescriptor descriptor;
-    if (opened.get() < 0 || !file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    struct stat status {};
+    if (opened.get() < 0 || ::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return BadDescriptor;
     opened.release();
     if (!readScreenshotDescriptor(file, descriptor))

@@ -13,7 +13,7 @@ namespace kyd {
 enum ScreenshotStatus : int {
     Saved = 0,
     NoDescriptor = -1,  // no path given, the dialog cancelled, or no display to ask on
-    BadDescriptor = -2, // cannot be opened, or does not hold the five fields
+    BadDescriptor = -2, // cannot be opened, is no regular file reached without a link, or does not hold the five fields
     OutOfMemory = -4,   // the picture of that size cannot be made
     NoRawFile = -5,     // cannot be opened, or holds fewer bytes than the picture
     NotSaved = -6,

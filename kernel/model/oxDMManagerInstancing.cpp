@@ -313,13 +313,17 @@ ox::oxSpatial* oxDMManager::instanciateBranch(ox::oxSpatial* source,
         if (!source)
             return nullptr;
         // The component placed must not be the target or one of its
-        // ancestors: the model would contain itself.
+        // ancestors: the model would contain itself. A target that the
+        // branch replaces is an instance of the placed component already
+        // (every further reference to a file read once is): only its
+        // ancestors count.
         oxDMComponentId placed;
         if (const auto found = map.find(source); found != map.end())
             placed = found->second;
         else if (const oxDMInstanceId id = getInstanceId(source); isUsedSlot(instances, id.id))
             placed = instances[id.id].componentId;
-        if (target.id != 0 && placed != oxDMComponentId() && hasInstanciationLoop(target, placed))
+        const oxDMInstanceId checked = replace && target.id != 0 ? mDatabase->getParentInstanceId(target) : target;
+        if (checked.id != 0 && placed != oxDMComponentId() && hasInstanciationLoop(checked, placed))
             return nullptr;
         node = instanciateNode(source, true, false);
         if (!node)

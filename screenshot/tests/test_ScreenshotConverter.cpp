@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -212,6 +214,59 @@ TEST(ScreenshotConverter, OnlyFilesBesideTheDescriptorAreReadWrittenOrDeleted)
             EXPECT_EQ(QFileInfo(image).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0)
                 << "case " << row.name;
         }
+    }
+}
+
+// A descriptor or raw file named by someone else may be a FIFO, which would
+// hold the program in its opening call until a writer came, or a link to a
+// file elsewhere: the program ends at once with the status of the file it
+// refused, and neither the special file nor what a link names is touched.
+TEST(ScreenshotConverter, OnlyRegularFilesReachedWithoutALinkAreRead)
+{
+    struct Row {
+        const char* name;
+        const char* conv; // the descriptor's name given to the program
+        const char* fifo; // made a FIFO instead of a file, or null
+        bool linkedDescriptor;
+        int status;
+    };
+    const Row rows[] = {
+        {"the descriptor is a FIFO", "shot.conv", "shot.conv", false, 254},
+        {"the descriptor is a link to one elsewhere", "shot.conv", nullptr, true, 254},
+        {"the descriptor is a folder", "folder.conv", nullptr, false, 254},
+        {"the raw file is a FIFO", "shot.conv", "raw", false, 251},
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir top;
+        ASSERT_TRUE(top.isValid());
+        const QString dir = top.filePath(QStringLiteral("shots"));
+        const QString outside = top.filePath(QStringLiteral("outside"));
+        ASSERT_TRUE(QDir().mkpath(dir + "/folder.conv") && QDir().mkpath(outside));
+        // Each one names the raw file and the picture beside the program's
+        // descriptor, and would convert them if it were read.
+        const QByteArray conv = descriptorNaming(3, 1, dir + "/out.png", dir + "/raw");
+        writeBytes(outside + "/shot.conv", conv);
+        for (const char* name : {"shot.conv", "raw"}) {
+            const QString path = dir + "/" + name;
+            if (row.fifo && QByteArray(row.fifo) == name)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << "case " << row.name;
+            else if (row.linkedDescriptor && QByteArray(name) == "shot.conv")
+                ASSERT_TRUE(QFile::link(outside + "/shot.conv", path)) << "case " << row.name;
+            else
+                writeBytes(path, QByteArray(name) == "raw" ? kRaw3x1 : conv);
+        }
+
+        EXPECT_EQ(runProgram({dir + "/" + row.conv}), row.status) << "case " << row.name;
+        EXPECT_FALSE(QFileInfo::exists(dir + "/out.png")) << "case " << row.name;
+        struct stat status {};
+        if (row.fifo)
+            EXPECT_TRUE(::lstat(QFile::encodeName(dir + "/" + row.fifo).constData(), &status) == 0 &&
+                        S_ISFIFO(status.st_mode))
+                << "case " << row.name;
+        if (row.linkedDescriptor)
+            EXPECT_TRUE(QFileInfo(dir + "/shot.conv").isSymLink()) << "case " << row.name;
+        EXPECT_TRUE(QFileInfo::exists(outside + "/shot.conv")) << "case " << row.name;
+        EXPECT_TRUE(QFileInfo::exists(dir + "/raw")) << "case " << row.name;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/shell/detail/kydBoxText.h"
+#include "viewer/shell/detail/kydExitWatchdog.h"
 #include "viewer/shell/detail/kydGraphicsDriverWarmUp.h"
 #include "viewer/shell/detail/kydShellLog.h"
 #include "viewer/shell/detail/kydSignalPipe.h"
@@ -130,8 +131,14 @@ QString weakGraphicsText()
         "information about rendering modes.\nApplication will now exit, please restart 3D Trelk Qor.");
 }
 
+// How long the exit may take once the event loop has returned, whatever it
+// waits for; the wait for a running load is shorter and comes first.
+constexpr int kExitLimitMs = 15000;
+
 int runSequence(LaunchContext& context)
 {
+    // Before everything it must outlive: the manager's own end is part of the exit.
+    detail::kydExitWatchdog exitWatchdog;
     PluginManager app;
     QTranslator translator;
     std::unique_ptr<ViewerApp> controller;
@@ -265,6 +272,7 @@ int runSequence(LaunchContext& context)
             hooks().beforeEventLoop(app, *controller);
         result = QApplication::exec();
     }
+    exitWatchdog.arm(kExitLimitMs, PluginManager::kLoadHangExitCode);
 
     logRecord(ox::oxLogType::INFO, QStringLiteral("The application was correctly finished"));
     controller->stopApplication();

@@ -324,6 +324,7 @@ void KydRegularContentHandler::loadNext()
         LoadTask task = std::move(mQueue.back());
         mQueue.pop_back();
         if (loadScene(task)) {
+            mCurrentHeld = isInModel(task.path);
             mCurrent = std::move(task);
             mLoading = true;
             return;
@@ -337,14 +338,30 @@ void KydRegularContentHandler::loadNext()
 
 void KydRegularContentHandler::onFrameUpdate()
 {
+    // A file the model holds already (every further reference of an
+    // assembly to one part) is answered by the load thread at once, from the
+    // model: such loads end many to a frame, where a part placed a thousand
+    // times would otherwise take a thousand frames.
+    QElapsedTimer frame;
+    frame.start();
+    while (collectAndStartNext() && mCurrentHeld) {
+        while (!isLoadFinished() && frame.elapsed() < kHeldLoadsFrameMs)
+            QThread::yieldCurrentThread();
+        if (frame.elapsed() >= kHeldLoadsFrameMs)
+            return;
+    }
+}
+
+bool KydRegularContentHandler::collectAndStartNext()
+{
     if (!mCurrent && !mRunEndPending)
-        return;
+        return false;
     if (mCurrent && !isLoadFinished()) {
         if (std::exchange(mSurfaceDrawsPending, false))
             if (ox::oxEngineInterface* engine = this->engine())
                 engine->prepareSurfaceDraws();
         setGUIProgress(mTotal != 0 ? mProgress + mNotifier->getGlobalProgress() / float(mTotal) : mProgress);
-        return;
+        return false;
     }
     mSurfaceDrawsPending = false;
 
@@ -391,10 +408,11 @@ void KydRegularContentHandler::onFrameUpdate()
     mProgress = mTotal != 0 ? float(mTotal - mQueue.size()) / float(mTotal) : 0.0f;
     if (mQueue.empty()) {
         endRun();
-        return;
+        return false;
     }
     setGUIProgress(mProgress);
     loadNext();
+    return mCurrent.has_value();
 }
 
 void KydRegularContentHandler::endRun()

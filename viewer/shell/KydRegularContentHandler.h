@@ -34,10 +34,15 @@ class KYD_VIEWER_API KydRegularContentHandler : public kydContentHandler {
 public:
     // Only the first messages of a load are listed, all of them for code 3.
     static constexpr size_t kMaxListedMessages = 2000;
-    // How long the destructor waits for a running load.
-    static constexpr int kDefaultLoadWaitLimitMs = 30000;
+    // How long the destructor waits for a running load, which it has
+    // cancelled, before it leaves the progress record to it; the exit then
+    // waits for the load again, and gives up on it.
+    static constexpr int kDefaultLoadWaitLimitMs = 2000;
     // How long the note of a cancelled run stays.
     static constexpr int kCancelledToastMs = 6000;
+    // How much of a frame files the model holds already may take, ended one
+    // after the other.
+    static constexpr int kHeldLoadsFrameMs = 8;
 
     explicit KydRegularContentHandler(oxDMIApplication* application);
     ~KydRegularContentHandler() override;
@@ -81,6 +86,9 @@ private:
     // Starts the last queued task; a task that cannot start is reported and
     // taken out at once, and the next one is tried.
     void loadNext();
+    // One step of the run: the finished file collected and the next one
+    // started; false when nothing was started.
+    bool collectAndStartNext();
     bool loadScene(const LoadTask& task);
     void finishLoad(const QString& file);
     void endRun();
@@ -95,6 +103,8 @@ private:
     std::vector<LoadTask> mQueue;
     // The task in the load thread, out of the queue while it runs.
     std::optional<LoadTask> mCurrent;
+    // Its file is in the model already: the load thread answers it at once.
+    bool mCurrentHeld = false;
     std::vector<QString> mFormats;
     uint32_t mTotal = 0;
     float mProgress = 0.0f;

@@ -57,9 +57,10 @@ public:
     // The viewer's own id in "Plugins/InstalledPlugins".
     static const char* const kApplicationId;
     // How long applicationFinished waits for a running load before it gives
-    // up on the process.
-    static constexpr int kDefaultLoadWaitLimitMs = 30000;
-    // The exit code of a process whose load never ended.
+    // up on the process. The load was cancelled: a reader that asks whether
+    // to go on ends well within it, and one that does not may never end.
+    static constexpr int kDefaultLoadWaitLimitMs = 3000;
+    // The exit code of a process whose load (or exit) never ended.
     static constexpr int kLoadHangExitCode = 3;
 
     PluginManager();

@@ -63,6 +63,9 @@ void PluginManager::waitForAsyncLoad()
             ox::oxLogObject(ox::oxLogType::CRITICAL, "", ox::oxLog::msInstance, nullptr)
                 << "The model load did not end within " << std::to_string(mLoadWaitLimitMs).c_str()
                 << " ms of the exit; ending the process";
+            // What the closing window wrote (its panel, its size) is kept.
+            if (mSettings)
+                mSettings->sync();
             std::fflush(nullptr);
             std::_Exit(kLoadHangExitCode);
         }

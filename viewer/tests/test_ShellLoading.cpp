@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace kyd::test {
 namespace {
@@ -457,6 +458,7 @@ public:
     std::map<QString, Answer> answers;
     std::vector<QString> started;
     std::vector<QString> ended;
+    std::set<QString> held;
     bool finished = true;
 
 protected:
@@ -470,6 +472,7 @@ protected:
         return code;
     }
     bool isLoadFinished() const override { return finished; }
+    bool isInModel(const QString& file) const override { return held.count(file) != 0; }
     int endLoad(const oxDMComponentId&, std::vector<QString>& messages) override
     {
         ended.push_back(mRunning);
@@ -564,6 +567,38 @@ TEST_F(ShellLoading, AFailedStartIsReportedOnceAndNeverCollected)
     runFrames(loader);
     EXPECT_EQ(viewer.gui().entries.size(), 1u);
     EXPECT_EQ(viewer.gui().shown, 2);
+}
+
+// The load thread answers a file the model holds already (every further
+// reference of an assembly to one part) at once: such files end many to a
+// frame, others one a frame.
+TEST_F(ShellLoading, FilesTheModelHoldsEndManyToAFrame)
+{
+    const struct {
+        const char* name;
+        bool held;
+    } rows[] = {{"held by the model", true}, {"read from the disk", false}};
+    for (const auto& row : rows) {
+        ScriptedHandler loader(&viewer);
+        QStringList files;
+        for (int i = 0; i < 10; ++i) {
+            files << QString("/m/part%1.obj").arg(i);
+            if (row.held)
+                loader.held.insert(files.back());
+        }
+        request(loader, files);
+        int frames = 0;
+        while (loader.isRunning() && frames < 100) {
+            viewer.onFrameUpdate();
+            ++frames;
+        }
+        EXPECT_FALSE(loader.isRunning()) << "case " << row.name;
+        EXPECT_EQ(loader.ended.size(), 10u) << "case " << row.name;
+        if (row.held)
+            EXPECT_LT(frames, 5) << "case " << row.name;
+        else
+            EXPECT_EQ(frames, 10) << "case " << row.name;
+    }
 }
 
 TEST_F(ShellLoading, CacheErrorsAbandonTheRestOfTheRun)

@@ -16,23 +16,30 @@
 #include "kernel/application/AppStatus.h"
 #include "kernel/document/kydContentHandler.h"
 #include "kernel/document/kydProject.h"
+#include "kernel/model/oxDMManager.h"
 
 #include "crypto/testsupport/oxTestKeys.h"
 #include "glview/oxGlView.h"
 #include "json/Json2Variant.h"
 #include "opencl/oxOpenCL.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/testsupport/oxTestMeshDriver.h"
+#include "system/oxProgressNotifier.h"
 #include "system/oxLog.h"
 #include "webclient/http/oxHttp.h"
 #include "webclient/testsupport/oxTestHttpServer.h"
 
 #include <openssl/evp.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
@@ -46,6 +53,7 @@
 #include <QtWidgets/QLabel>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -80,6 +88,38 @@ public:
 private:
     std::vector<QString> mFormats{QStringLiteral("stp")};
 };
+
+// A long load of an OBJ file, ahead of the viewer's own reader: "patient.obj"
+// stops once asked to, "endless.obj" stands for a decoder of a third-party
+// library that never asks. Both say when they have begun.
+class LongLoadDriver : public ox::test::oxTestMeshDriver {
+public:
+    LongLoadDriver() : oxTestMeshDriver({"obj"}) {}
+
+    [[nodiscard]] bool loadMeshes(std::vector<ox::oxPointer<ox::oxObject>>&, const std::string& fileName,
+                                  ox::oxProgressNotifierInterface* notifier, const ox::oxVariantMapImpl&,
+                                  ox::oxCatalog<ox::oxImage>&) override
+    {
+        const bool endless = fileName.find("/endless.obj") != std::string::npos;
+        begun = true;
+        for (;;) {
+            if (!endless && notifier && notifier->shouldCancel()) {
+                cancelSeen = true;
+                return false;
+            }
+            QThread::msleep(10);
+        }
+    }
+    std::atomic<bool> begun{false};
+    std::atomic<bool> cancelSeen{false};
+};
+
+LongLoadDriver& longLoadDriver()
+{
+    // Never deleted: an endless load still runs in it when the process ends.
+    static auto* driver = new LongLoadDriver;
+    return *driver;
+}
 
 KydStartupStep stepNamed(const QString& name)
 {
@@ -118,6 +158,30 @@ TEST(ShellLaunchChild, Run)
                 PluginManager::GLVersion{numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt()});
     };
     hooks.beforeEventLoop = [close](PluginManager& app, ViewerApp& controller) {
+        // A long load through the viewer's own handler, and a termination
+        // once it has begun.
+        if (const QString load = childEnv("KYD_TEST_LOAD"); !load.isEmpty()) {
+            if (childEnv("KYD_TEST_MODIFIED") == QLatin1String("1"))
+                app.editProject()->setModified(true);
+            ox::oxIoManager::edit().editMeshManager().registerDriver(&longLoadDriver(), false);
+            const QString file = QFileInfo(childEnv("KYD_TEST_RESULT")).absolutePath() + QLatin1Char('/') + load +
+                                 QStringLiteral(".obj");
+            QFile model(file);
+            if (model.open(QIODevice::WriteOnly))
+                model.write("model");
+            model.close();
+            controller.getRegularContentHandler()->requestloadScenes({file}, oxDMComponentId());
+            auto* poll = new QTimer(&app);
+            QObject::connect(poll, &QTimer::timeout, &app, [&app, poll] {
+                if (!longLoadDriver().begun || app.getDMManager()->isAsyncLoadFinished())
+                    return;
+                poll->stop();
+                childReport(QStringLiteral("signalledAt"), QString::number(QDateTime::currentMSecsSinceEpoch()));
+                ::raise(childEnv("KYD_TEST_LOAD_SIGNAL") == QLatin1String("HUP") ? SIGHUP : SIGTERM);
+            });
+            poll->start(20);
+            return;
+        }
         // The recording handler stands in for the viewer's own.
         if (kydContentHandler* own = controller.getRegularContentHandler())
             (void)app.unregisterContentHandler(own);
@@ -234,6 +298,11 @@ TEST(ShellLaunchChild, Run)
     };
     hooks.finished = [](PluginManager& app) {
         childReport(QStringLiteral("librariesStopped"), QString::number(app.areLibrariesTerminated()));
+        childReport(QStringLiteral("cancelSeen"), QString::number(longLoadDriver().cancelSeen));
+        // Stands for any thread the exit waits for that never ends.
+        if (childEnv("KYD_TEST_STUCK_EXIT") == QLatin1String("1"))
+            for (;;)
+                QThread::msleep(10);
         const ox::oxVariantMapImpl& usage = app.editActivityReport().getMap(false);
         childReport(QStringLiteral("renderer"), QString::fromStdString(usage.getValue("renderer").toString()));
         // The device listing is part of it, also in a run that ended before
@@ -661,6 +730,47 @@ TEST_F(ShellLaunchTest, TerminationsAskAsTheCloseButtonDoesAndASecondOneEndsAtOn
     }
 }
 
+
+// A viewer told to end while a file loads cancels the load and ends, after
+// the question where there is unsaved work. A reader that asks whether to go
+// on stops; one stuck in a decoder that never asks is left behind, and the
+// process ends all the same, with the code of a load that never ended.
+TEST_F(ShellLaunchTest, AViewerToldToEndDuringALoadEndsWithinSeconds)
+{
+    struct Case {
+        const char* name;
+        QMap<QString, QString> environment;
+        int exitCode;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"SIGTERM, a reader that stops when asked", {{"KYD_TEST_LOAD", "patient"}}, 0, 0},
+        {"SIGHUP, a reader that stops when asked", {{"KYD_TEST_LOAD", "patient"}, {"KYD_TEST_LOAD_SIGNAL", "HUP"}}, 0,
+         0},
+        {"SIGTERM, a decoder that never returns", {{"KYD_TEST_LOAD", "endless"}}, PluginManager::kLoadHangExitCode, 0},
+        {"SIGTERM, modified: the question, DISCARD, then a decoder that never returns",
+         {{"KYD_TEST_LOAD", "endless"}, {"KYD_TEST_MODIFIED", "1"}, {"KYD_TEST_ANSWER", "DISCARD"}},
+         PluginManager::kLoadHangExitCode, 1},
+        {"SIGTERM, the load stops, something else of the exit never ends",
+         {{"KYD_TEST_LOAD", "patient"}, {"KYD_TEST_STUCK_EXIT", "1"}}, PluginManager::kLoadHangExitCode, 0},
+    };
+    for (const Case& row : cases) {
+        QDir(mFolders.path("config")).removeRecursively();
+        const ChildRun run = runChild(row.environment);
+        const qint64 ended = QDateTime::currentMSecsSinceEpoch();
+        EXPECT_EQ(run.exitCode, row.exitCode) << "case " << row.name << ": " << run.all();
+        ASSERT_FALSE(run.value("signalledAt").isEmpty()) << "case " << row.name << ": " << run.all();
+        // Only a hang is caught: the limits of the exit are some seconds.
+        EXPECT_LT(ended - run.value("signalledAt").toLongLong(), 30000 * kChildSlowdown) << "case " << row.name;
+        EXPECT_EQ(run.values.count(QStringLiteral("box")), row.boxes) << "case " << row.name << ": " << run.all();
+        for (const QString& box : run.values.values(QStringLiteral("box")))
+            EXPECT_TRUE(box.contains(QStringLiteral("Save project?"))) << "case " << row.name;
+        if (row.environment.value("KYD_TEST_LOAD") == QLatin1String("patient"))
+            EXPECT_EQ(run.value("cancelSeen"), QStringLiteral("1")) << "case " << row.name;
+        if (row.exitCode == 0)
+            EXPECT_TRUE(userSetting("wdpe").toBool()) << "case " << row.name;
+    }
+}
 
 TEST_F(ShellLaunchTest, TheEngineStartValuesAreWrittenWhicheverWayTheOpenGLCheckGoes)
 {

@@ -163,7 +163,15 @@ private:
     std::string mFileFolder;
     std::vector<const fbx::FbxLayerElementUV*> mDiffuseUVSets;
     std::map<fbx::FbxMesh*, MeshCacheEntry> mMeshCache;
+    // What each file and each name written in the model came to, null for
+    // none: a texture named by thousands of materials is looked for and
+    // decoded once, also when it is missing or damaged.
+    struct NamedImage {
+        oxPointer<oxImage> image;
+        std::string path;
+    };
     std::map<std::string, oxPointer<oxImage>> mImageCache;
+    std::map<std::string, NamedImage> mImageOfName;
     std::map<fbx::FbxObject*, oxPointer<oxSemanticMetaData>> mComponentMetadataCache;
     std::map<fbx::FbxObject*, oxPointer<oxInstanceDefId>> mInstanceDefinitionCache;
     float mLastProgress = 0.0f;

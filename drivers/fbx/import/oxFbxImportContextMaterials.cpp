@@ -111,28 +111,32 @@ int oxFbxImportContext::convertMaterials(fbx::FbxNode* node, oxFbxMaterialList& 
 
 oxPointer<oxImage> oxFbxImportContext::loadTextureImage(const std::string& utf8Path)
 {
-    // A path of the machine the file was made on falls back to the file of
-    // that name beside the model.
-    const std::string path = oxTextureFileLocator::locate(utf8Path, mFileFolder);
-    const std::string key =
-        oxStringUtils::convertCharset(path, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM);
-    const auto cached = mImageCache.find(key);
-    if (cached != mImageCache.end())
-        return cached->second;
-    // Texture paths come from the file: only a regular file is opened, never
-    // a device, pipe or folder that a path could name.
-    struct stat info {};
-    oxPointer<oxImage> image;
-    const bool regular = ::stat(key.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    if (!regular || !oxIoManager::msInstance ||
-        !oxIoManager::get().getImageIOManager().loadImage(image, key, oxStringUtils::ExtractFileBaseName(path),
-                                                          oxImageFormatMode(36)) ||
-        !image) {
-        mDriver.addError(2, path);
-        return nullptr;
+    auto named = mImageOfName.find(utf8Path);
+    if (named == mImageOfName.end()) {
+        // A path of the machine the file was made on falls back to the file
+        // of that name beside the model.
+        const std::string path = oxTextureFileLocator::locate(utf8Path, mFileFolder);
+        const std::string key =
+            oxStringUtils::convertCharset(path, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM);
+        auto cached = mImageCache.find(key);
+        if (cached == mImageCache.end()) {
+            // Texture paths come from the file: only a regular file is
+            // opened, never a device, pipe or folder that a path could name.
+            struct stat info {};
+            oxPointer<oxImage> image;
+            const bool regular = ::stat(key.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+            if (!regular || !oxIoManager::msInstance ||
+                !oxIoManager::get().getImageIOManager().loadImage(image, key, oxStringUtils::ExtractFileBaseName(path),
+                                                                  oxImageFormatMode(36)))
+                image = nullptr;
+            // The file does not change within the load: a failure stays one.
+            cached = mImageCache.emplace(key, image).first;
+        }
+        named = mImageOfName.emplace(utf8Path, NamedImage{cached->second, path}).first;
     }
-    mImageCache.emplace(key, image);
-    return image;
+    if (!named->second.image)
+        mDriver.addError(2, named->second.path);
+    return named->second.image;
 }
 
 void oxFbxImportContext::readProperties(fbx::FbxObject* object, oxVariantMapImpl& values)

@@ -388,23 +388,25 @@ void VrmlLoader::reportProgress()
 
 oxImage* VrmlLoader::getTextureImage(const std::string& url)
 {
+    if (const auto named = mImageOfUrl.find(url); named != mImageOfUrl.end())
+        return named->second.get();
     // A path of the machine the file was made on falls back to the file of
     // that name beside the model.
     const std::string path = hasScheme(url) ? url : oxTextureFileLocator::locate(url, mBaseFolder);
     auto cached = mImageCache.find(path);
-    if (cached != mImageCache.end())
-        return cached->second.get();
-    oxPointer<oxImage> image;
-    const bool loaded =
-        !hasScheme(url) && isRegularFile(path) && oxIoManager::msInstance &&
-        oxIoManager::get().getImageIOManager().loadImage(
-            image, oxStringUtils::convertCharset(path, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM),
-            oxStringUtils::ExtractFileBaseName(path), oxImageFormatMode(36)) &&
-        image;
-    // No cache entry when it failed: a later reference to the url tries again.
-    if (!loaded)
-        return nullptr;
-    return mImageCache.emplace(path, image).first->second.get();
+    if (cached == mImageCache.end()) {
+        oxPointer<oxImage> image;
+        const bool loaded =
+            !hasScheme(url) && isRegularFile(path) && oxIoManager::msInstance &&
+            oxIoManager::get().getImageIOManager().loadImage(
+                image, oxStringUtils::convertCharset(path, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM),
+                oxStringUtils::ExtractFileBaseName(path), oxImageFormatMode(36)) &&
+            image;
+        // The file does not change within the load: a failure stays one.
+        cached = mImageCache.emplace(path, loaded ? image : oxPointer<oxImage>()).first;
+    }
+    mImageOfUrl.emplace(url, cached->second);
+    return cached->second.get();
 }
 
 std::string VrmlLoader::resolveInlineUrl(const std::string& url) const

@@ -99,7 +99,11 @@ public:
 
     using DefMap = std::unordered_map<std::string, std::unique_ptr<tNodeItem>>;
     DefMap& defMap() { return mDefMap; }
-    void clearImageCache() { mImageCache.clear(); }
+    void clearImageCache()
+    {
+        mImageCache.clear();
+        mImageOfUrl.clear();
+    }
 
     oxVrmlMeshDriver& driver() const { return mDriver; }
     oxSpatial* copyNode(const oxSpatial* spatial) const;
@@ -144,7 +148,11 @@ private:
     std::vector<uint64_t> mFreeStrings;
     std::vector<std::unique_ptr<tParseElement>> mElements;
     std::vector<uint64_t> mFreeElements;
+    // What each file and each url came to, null for none: a texture named
+    // by thousands of shapes is looked for and decoded once, also when it is
+    // missing or damaged.
     std::map<std::string, oxPointer<oxImage>> mImageCache;
+    std::map<std::string, oxPointer<oxImage>> mImageOfUrl;
     std::string mScannerFailure;
 };
 

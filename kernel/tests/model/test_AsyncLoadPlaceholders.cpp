@@ -211,6 +211,53 @@ TEST_F(AsyncLoadPlaceholders, AnExternalReferenceBecomesALoadTaskAndItsFileTakes
     EXPECT_EQ(env.database().getChildInstanceIds(referenceId).size(), 1u);
 }
 
+// A file referenced twice (two Inline nodes naming it, two placements of
+// one CAD part) is read once: the second reference takes a copy of the tree
+// the first one took, as an instance of the same component.
+TEST_F(AsyncLoadPlaceholders, EveryReferenceToOneFileTakesItsTreeReadOnce)
+{
+    LoadEnvironment env;
+    ASSERT_TRUE(env.ready);
+    ox::test::oxTestMeshDriver assembly({"fk"}), referenced({"fkref"});
+    ScopedDriver r1(assembly), r2(referenced);
+    const QString referencedFile = env.makeSource("wheel.fkref");
+    ox::oxPointer<ox::oxNode> root = group("Car");
+    std::vector<ox::oxPointer<ox::oxXRefNode>> references;
+    for (int i = 0; i < 3; ++i) {
+        references.push_back(new ox::oxXRefNode);
+        references.back()->setUtf8FilePath(referencedFile.toStdString());
+        references.back()->editLocalTransform(true).SetTranslate({float(i) * 5.0f, 0, 0});
+        root->attachChild(references.back().get());
+    }
+    assembly.objectsToReturn = {ox::oxPointer<ox::oxObject>(root.get())};
+    ASSERT_EQ(env.load(env.makeSource("car.fk")), oxDMManager::OX_LOAD_OK);
+    std::vector<oxDMInstanceId> placed;
+    for (const auto& reference : references)
+        placed.push_back(idOf(reference.get()));
+    std::vector<oxDMManager::LoadTask> tasks;
+    env.manager().getLoadTasks(tasks);
+    ASSERT_EQ(tasks.size(), 3u);
+
+    referenced.objectsToReturn = {ox::oxPointer<ox::oxObject>(part("Wheel").get())};
+    for (const oxDMManager::LoadTask& task : tasks) {
+        std::vector<QString> messages;
+        EXPECT_EQ(env.load(task.fileName, task.componentId, &messages), oxDMManager::OX_LOAD_OK)
+            << (messages.empty() ? std::string() : messages[0].toStdString());
+    }
+    EXPECT_EQ(referenced.loadCalls, 1);
+    const oxDMComponentId wheel = env.database().getComponentId(placed[0]);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE("reference " + std::to_string(i));
+        EXPECT_EQ(env.database().getComponentId(placed[i]), wheel);
+        const ox::oxSpatial* spatial = env.manager().getInstanceSpatial(placed[i]);
+        ASSERT_NE(spatial, nullptr);
+        EXPECT_EQ(spatial->getParent(), root.get());
+        EXPECT_NE(geometryChild(spatial), nullptr);
+        EXPECT_FLOAT_EQ(spatial->getLocalTransform().GetTranslate().X(), float(i) * 5.0f);
+    }
+    EXPECT_EQ(env.database().getComponentInstanceCount(wheel), 3u);
+}
+
 TEST_F(AsyncLoadPlaceholders, SubScenesReachedOnlyThroughPlaceholdersOfAStreamAreInstanced)
 {
     LoadEnvironment env;

@@ -364,7 +364,10 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     const std::string folder = oxStringUtils::convertCharset(
         oxStringUtils::ExtractFolder(path), oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8);
     mCurrentMaterialName.clear();
+    mNotifier = notifier;
     importMaterials(folder, images);
+    if (cancelled())
+        return false;
 
     (void)mPositions.syncLastPage();
     (void)mNormals.syncLastPage();

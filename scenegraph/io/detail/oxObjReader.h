@@ -279,7 +279,8 @@ private:
     // Groups into geometries.
     oxPointer<oxGeometry> buildGeometry(const GroupKey& key, Group& group);
 
-    // Materials.
+    // Materials; they stop early once the load is cancelled.
+    bool cancelled() const;
     void importMaterials(const std::string& folder, oxCatalog<oxImage>& images);
     bool importMaterial(const std::string& path);
     void handleMtlLine(char* text, size_t length, int64_t line);
@@ -292,6 +293,7 @@ private:
 
     const oxObjMeshDriver& mDriver;
     std::vector<oxErrorMessage>& mMessages;
+    oxProgressNotifierInterface* mNotifier = nullptr;
     oxObjMeshDriver::Settings mSettings;
     std::string mPageFolder;
 

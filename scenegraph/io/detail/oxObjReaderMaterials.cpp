@@ -8,6 +8,7 @@
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
 #include "system/oxLog.h"
+#include "system/oxProgressNotifier.h"
 #include "system/oxStringUtils.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace ox::detail {
 
@@ -135,9 +138,25 @@ std::string oxObjReader::resolveModelFile(const std::string& folder, const std::
     return full;
 }
 
+bool oxObjReader::cancelled() const
+{
+    return mNotifier && mNotifier->shouldCancel();
+}
+
 void oxObjReader::importMaterials(const std::string& folder, oxCatalog<oxImage>& images)
 {
+    // Exporters write the library line again before every object: each
+    // library, however often and however it is named, is read once per load.
+    // Read again, it would cost its whole parse every time, and give each of
+    // its maps a second time over the first.
+    std::set<std::string> linesSeen;
+    std::set<std::string> namesSeen;
+    std::set<std::pair<dev_t, ino_t>> filesRead;
     for (const std::string& named : mLibraries) {
+        if (cancelled())
+            return;
+        if (!linesSeen.insert(named).second)
+            continue;
         // One line may list several libraries; a single name holding blanks
         // is read whole when it names a file.
         std::vector<std::string> libraries{named};
@@ -151,11 +170,16 @@ void oxObjReader::importMaterials(const std::string& folder, oxCatalog<oxImage>&
             libraries.assign(names.begin(), names.end());
         }
         for (const std::string& library : libraries) {
+            if (!namesSeen.insert(library).second)
+                continue;
             const std::string path = resolveModelFile(folder, library, false);
             if (path.empty()) {
                 error(17, -1, folder.empty() ? library : folder + "/" + library);
                 continue;
             }
+            struct stat status {};
+            if (::stat(path.c_str(), &status) == 0 && !filesRead.emplace(status.st_dev, status.st_ino).second)
+                continue;
             (void)importMaterial(path);
         }
     }
@@ -188,6 +212,8 @@ bool oxObjReader::importMaterial(const std::string& path)
         }
         handleMtlLine(line, length, mLineNumber);
         ++mLineNumber;
+        if ((mLineNumber & 1023) == 0 && cancelled())
+            return false;
     }
     return true;
 }
@@ -311,34 +337,47 @@ void oxObjReader::buildAllTextures(const std::string& folder, oxCatalog<oxImage>
     if (!oxIoManager::msInstance)
         return;
     const oxImageIOManager& loader = oxIoManager::get().getImageIOManager();
+    // Both keep what an image came to, null when it could not be had: a
+    // file named by thousands of materials is looked for and decoded once,
+    // and so is one missing or damaged, which would otherwise cost a search
+    // of its folders and a decode for every material naming it.
     std::map<std::string, oxPointer<oxImage>> imageOfPath;
+    std::map<std::string, oxPointer<oxImage>> imageOfName;
     std::set<std::string> usedNames;
     for (auto& [name, material] : mMaterials) {
         if (material.textureFiles.empty())
             continue;
+        // A decode cannot be stopped, but the next one need not start.
+        if (cancelled())
+            return;
         std::vector<oxPointer<oxTexture>> textures;
         for (const auto& [usage, file] : material.textureFiles) {
-            const std::string path = resolveModelFile(folder, file, true);
-            if (path.empty()) {
+            auto named = imageOfName.find(file);
+            if (named == imageOfName.end()) {
+                const std::string path = resolveModelFile(folder, file, true);
+                auto known = path.empty() ? imageOfPath.end() : imageOfPath.find(path);
+                if (!path.empty() && known == imageOfPath.end()) {
+                    const std::string imageName =
+                        oxObjMeshDriver::GetUniqueName(oxStringUtils::ExtractFileBaseName(path), usedNames);
+                    oxPointer<oxImage> image;
+                    if (!loader.loadImage(image, path, imageName, oxImageFormatMode(36)) || !image) {
+                        // A damaged image would otherwise show as a white face without a word.
+                        oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
+                            << "OBJ texture image could not be loaded : " << path;
+                        image = nullptr;
+                    } else {
+                        images.Insert(image.get());
+                    }
+                    known = imageOfPath.emplace(path, image).first;
+                }
+                const oxPointer<oxImage> found = known == imageOfPath.end() ? oxPointer<oxImage>() : known->second;
+                named = imageOfName.emplace(file, found).first;
+            }
+            oxImage* image = named->second.get();
+            if (!image) {
                 error(kImageNotLoaded, -1, file);
                 continue;
             }
-            auto known = imageOfPath.find(path);
-            if (known == imageOfPath.end()) {
-                const std::string imageName =
-                    oxObjMeshDriver::GetUniqueName(oxStringUtils::ExtractFileBaseName(path), usedNames);
-                oxPointer<oxImage> image;
-                if (!loader.loadImage(image, path, imageName, oxImageFormatMode(36)) || !image) {
-                    // A damaged image would otherwise show as a white face without a word.
-                    oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
-                        << "OBJ texture image could not be loaded : " << path;
-                    error(kImageNotLoaded, -1, file);
-                    continue;
-                }
-                images.Insert(image.get());
-                known = imageOfPath.emplace(path, image).first;
-            }
-            oxImage* image = known->second.get();
             oxPointer<oxTexture> texture = new oxTexture(image->GetName().c_str(), image, oxTexture::CT_NONE, true);
             texture->setBaseTexType(usage);
             texture->SetChannel(1);

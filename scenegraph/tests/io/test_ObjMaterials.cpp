@@ -9,6 +9,7 @@
 #include "scenegraph/testsupport/oxTestObjFiles.h"
 #include "scenegraph/testsupport/oxTestPngImageDriver.h"
 #include "scenegraph/textures/oxTexture.h"
+#include "system/oxProgressNotifier.h"
 #include "system/testsupport/oxTestLogCapture.h"
 #include "system/testsupport/oxTestTempDir.h"
 
@@ -169,6 +170,89 @@ TEST_F(ObjMaterialsTest, ATextureImageThatDoesNotLoadIsReported)
     EXPECT_EQ(textureOf(result.geometry("ga"), oxTexture::DIFFUSE), nullptr);
     EXPECT_NE(textureOf(result.geometry("gb"), oxTexture::DIFFUSE), nullptr);
     EXPECT_EQ(log.count("OBJ texture image could not be loaded"), 1);
+}
+
+// Read twice, a library gives each of its maps a second time, which the
+// reader reports as a repeated map (18); a texture tried twice logs its
+// failure twice.
+TEST_F(ObjMaterialsTest, EachLibraryAndEachTextureIsReadOncePerLoad)
+{
+    writePng("wood.png", 10);
+    writePng("broken.png", 20);
+    const std::string broken = ox::test::oxTestTempDir::read(dir.file("broken.png"));
+    (void)dir.write("broken.png", broken.substr(0, broken.size() / 2));
+    dir.write("m.mtl", "newmtl a\nKd 1 0 0\nmap_Kd broken.png\nnewmtl b\nmap_Kd wood.png\n");
+    dir.write("other.mtl", "newmtl c\nKd 0 0 1\nmap_Kd wood.png\n");
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_symlink(dir.file("m.mtl"), dir.file("link.mtl"));
+    std::string thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand += "mtllib m.mtl\n";
+    struct Row {
+        const char* name;
+        std::string libraries;
+    };
+    const Row rows[] = {
+        {"one name on a thousand lines", thousand},
+        {"other spellings of the same file", "mtllib m.mtl\nmtllib ./m.mtl\nmtllib sub/../m.mtl\n"},
+        {"a link to it", "mtllib link.mtl\nmtllib m.mtl\n"},
+        {"again on one line and the next", "mtllib m.mtl other.mtl m.mtl\nmtllib other.mtl m.mtl\n"},
+    };
+    const std::string faces = kObjMtlTriangle + "g ga\nusemtl a\nf 1 2 3\ng gb\nusemtl b\nf 1 2 3\n";
+    for (const Row& row : rows) {
+        ox::test::oxTestLogCapture log;
+        const oxTestObjLoad result = loadObjFile(driver, dir.write("r.obj", row.libraries + faces));
+        ASSERT_TRUE(result.ok) << "case " << row.name;
+        EXPECT_EQ(result.codes(), std::vector<int64_t>{38}) << "case " << row.name;
+        EXPECT_EQ(log.count("OBJ texture image could not be loaded"), 1) << "case " << row.name;
+        EXPECT_EQ(result.images->GetQuantity(), 1) << "case " << row.name;
+        ASSERT_NE(result.geometry("ga"), nullptr) << "case " << row.name;
+        EXPECT_TRUE(result.geometry("ga")->getMaterialState()->getDiffuse().Equals(Wm4::ColorRGB(1.0f, 0.0f, 0.0f)))
+            << "case " << row.name;
+        EXPECT_NE(textureOf(result.geometry("gb"), oxTexture::DIFFUSE), nullptr) << "case " << row.name;
+    }
+
+    // Many materials naming one damaged image and one missing: each is
+    // tried once, and every material without its picture is counted.
+    std::string mtl, obj = "mtllib many.mtl\n" + kObjMtlTriangle;
+    for (int m = 0; m < 50; ++m) {
+        mtl += "newmtl m" + std::to_string(m) + "\nmap_Kd " + (m % 2 ? "broken.png" : "missing.png") +
+               "\nmap_Ks wood.png\n";
+        obj += "g g" + std::to_string(m) + "\nusemtl m" + std::to_string(m) + "\nf 1 2 3\n";
+    }
+    dir.write("many.mtl", mtl);
+    ox::test::oxTestLogCapture log;
+    const oxTestObjLoad many = loadObjFile(driver, dir.write("many.obj", obj));
+    ASSERT_TRUE(many.ok);
+    EXPECT_EQ(log.count("OBJ texture image could not be loaded"), 1);
+    EXPECT_EQ(log.count("not a regular file, not opened : missing.png"), 1);
+    ASSERT_EQ(many.codes(), (std::vector<int64_t>{38, 38}));
+    EXPECT_EQ(many.images->GetQuantity(), 1);
+    for (const oxErrorMessage& message : many.messages)
+        EXPECT_TRUE(message.text == "broken.png (25 times)" || message.text == "missing.png (25 times)")
+            << message.text;
+    EXPECT_NE(textureOf(many.geometry("g7"), oxTexture::SPECULAR), nullptr);
+}
+
+// A texture decode cannot be stopped once begun: a cancelled load starts
+// none, nor reads its libraries to the end.
+TEST_F(ObjMaterialsTest, ACancelledLoadDecodesNoTexture)
+{
+    class CancelAtOnce : public oxProgressNotifier {
+    public:
+        bool shouldCancel() const override { return true; }
+    } notifier;
+    writePng("broken.png", 20);
+    const std::string broken = ox::test::oxTestTempDir::read(dir.file("broken.png"));
+    (void)dir.write("broken.png", broken.substr(0, broken.size() / 2));
+    dir.write("m.mtl", "newmtl a\nmap_Kd broken.png\n");
+    const std::string path = dir.write("c.obj", "mtllib m.mtl\n" + kObjMtlTriangle + "usemtl a\nf 1 2 3\n");
+    ox::test::oxTestLogCapture log;
+    std::vector<oxPointer<oxObject>> out;
+    oxCatalog<oxImage> images("images");
+    EXPECT_FALSE(driver.loadMeshes(out, path, &notifier, oxVariantMapImpl(), images));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(log.count("OBJ texture image could not be loaded"), 0);
 }
 
 TEST_F(ObjMaterialsTest, LibrariesAreReadFromAnyFolderButOnlyFromRegularFiles)

@@ -3,6 +3,8 @@
 #include <QtCore/QSocketNotifier>
 
 #include <csignal>
+#include <iterator>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,8 +13,11 @@ namespace kyd::detail {
 namespace {
 
 int gPipe[2] = {-1, -1};
-struct sigaction gPreviousTerm {};
-struct sigaction gPreviousInt {};
+// A closed terminal (SIGHUP) is a request to end as much as the others: by
+// default it would end the viewer on the spot, with unsaved work lost.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction gPrevious[std::size(kSignals)] {};
+bool gCaught[std::size(kSignals)] = {};
 
 void onSignal(int number)
 {
@@ -33,8 +38,12 @@ kydSignalPipe::kydSignalPipe()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &gPreviousTerm);
-    ::sigaction(SIGINT, &action, &gPreviousInt);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        // A signal the starter chose to ignore (nohup, a background job's
+        // SIGINT) stays ignored.
+        gCaught[i] = ::sigaction(kSignals[i], nullptr, &gPrevious[i]) == 0 && gPrevious[i].sa_handler != SIG_IGN &&
+                     ::sigaction(kSignals[i], &action, nullptr) == 0;
+    }
     mNotifier = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
     connect(mNotifier.get(), &QSocketNotifier::activated, this, &kydSignalPipe::onReadable);
     mInstalled = true;
@@ -44,8 +53,9 @@ kydSignalPipe::~kydSignalPipe()
 {
     if (!mInstalled)
         return;
-    ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
-    ::sigaction(SIGINT, &gPreviousInt, nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        if (std::exchange(gCaught[i], false))
+            ::sigaction(kSignals[i], &gPrevious[i], nullptr);
     mNotifier.reset();
     ::close(gPipe[0]);
     ::close(gPipe[1]);

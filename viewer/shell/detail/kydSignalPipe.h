@@ -8,7 +8,7 @@ class QSocketNotifier;
 
 namespace kyd::detail {
 
-// SIGTERM and SIGINT written by the handler into a pipe and read on the GUI
+// SIGTERM, SIGINT and SIGHUP written by the handler into a pipe and read on the GUI
 // thread, where they may touch widgets: the handler itself only writes one
 // byte. One instance per process at a time.
 class kydSignalPipe : public QObject {

@@ -255,6 +255,75 @@ TEST_F(ShellProjectRoundTrips, StoredLengthsStayInTheModelsUnitWhateverTheDispla
     }
 }
 
+// The names of the materials, views, tags, cut planes of the project, sorted
+// by kind, and the project's size once written.
+struct Names {
+    std::map<QString, QStringList> byKind;
+    qint64 bytes = 0;
+};
+
+Names namesOf(PluginManager& viewer, const QString& file)
+{
+    Names names;
+    if (kydMaterialManager* materials = viewer.getMaterialManager()) {
+        std::vector<MaterialId> ids;
+        materials->getViewMaterialIds(ids);
+        for (const MaterialId id : ids)
+            names.byKind["material"] << materials->getViewMaterialName(id);
+    }
+    for (const IllustrateData* view : viewer.getIllustrateDatas()) {
+        names.byKind["view"] << view->getName();
+        for (const auto& [tag, ids] : view->getTagMap())
+            names.byKind["tag"] << tag;
+        for (const auto& section : view->getCutPlaneObjects())
+            names.byKind["cut plane"] << section->getName();
+    }
+    for (auto& [kind, list] : names.byKind)
+        list.sort();
+    names.bytes = QFileInfo(file).size();
+    return names;
+}
+
+TEST_F(ShellProjectRoundTrips, NamesAndSizeHoldAcrossAnyNumberOfRoundTrips)
+{
+    loadModel();
+    const std::vector<oxDMInstanceId> ids = instances();
+    const IllustrateId id = viewer.createIllustrateData(-1, 0);
+    IllustrateData* filled = viewer.editIllustrateData(id);
+    ASSERT_NE(filled, nullptr);
+    filled->setName(QStringLiteral("three-quarter"));
+    filled->tagInstances(QStringLiteral("front-left"), {ids.front()});
+    fillLengths(viewer, *filled, ids);
+
+    const QString first = project(QStringLiteral("trip-0.qor3d"));
+    ASSERT_TRUE(save(first));
+    const Names saved = namesOf(viewer, first);
+    ASSERT_EQ(saved.byKind.at("material").filter(QStringLiteral("orange_paint")).size(), 1)
+        << saved.byKind.at("material").join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(saved.byKind.at("material").contains(QStringLiteral("blue-anodised")))
+        << "the library type is not part of the name";
+    qint64 firstResave = 0;
+    for (int trip = 1; trip <= 3; ++trip) {
+        const QString previous = project(QStringLiteral("trip-%1.qor3d").arg(trip - 1));
+        ASSERT_TRUE(reopen(previous)) << "trip " << trip;
+        const QString file = project(QStringLiteral("trip-%1.qor3d").arg(trip));
+        ASSERT_TRUE(save(file)) << "trip " << trip;
+        const Names again = namesOf(viewer, file);
+        for (const auto& [kind, list] : saved.byKind)
+            EXPECT_EQ((again.byKind.count(kind) ? again.byKind.at(kind) : QStringList()).join('|').toStdString(),
+                      list.join('|').toStdString())
+                << kind.toStdString() << " names, trip " << trip;
+        // The first save of the session may hold less than a reopened
+        // project (a view's picture is taken once it is shown); from the
+        // first re-save on, nothing may accumulate.
+        if (trip == 1)
+            firstResave = again.bytes;
+        else
+            EXPECT_EQ(again.bytes, firstResave) << "trip " << trip << " against the first re-save, of "
+                                                << saved.bytes << " bytes at the first save";
+    }
+}
+
 } // namespace
 } // namespace roundtrips
 } // namespace kyd::test

@@ -168,9 +168,12 @@ void fillLengths(PluginManager& viewer, IllustrateData& view, const std::vector<
     (void)view.addTransformation({ids.front()}, translation(Vec3(60, 0, 0)), 0);
 
     CameraData camera(view.getCameraData());
+    // A three-quarter view: turned about the up axis, then tilted down.
     ox::oxCameraFrame frame;
     frame.mPosition = Vec3(100, 0, 0);
+    frame.mOrientation = Wm4::Quaternion<float>(Vec3(0, 0, 1), 0.7f) * Wm4::Quaternion<float>(Vec3(1, 0, 0), -0.5f);
     camera.setCameraFrame(frame);
+    camera.setIsPerspective(false);
     view.setCameraData(camera);
 }
 
@@ -184,6 +187,9 @@ struct Lengths {
     Vec3 secondPlane;
     Vec3 moved;
     Vec3 camera;
+    Vec3 cameraDirection;
+    bool cameraSet = false;
+    bool perspective = true;
 };
 
 Lengths lengthsOf(PluginManager& viewer, const IllustrateData& view)
@@ -206,6 +212,10 @@ Lengths lengthsOf(PluginManager& viewer, const IllustrateData& view)
     if (!view.getTransformations().empty())
         lengths.moved = view.getTransformations().front().transformation.GetTranslate();
     lengths.camera = view.getCameraData().getCameraFrame().mPosition;
+    Vec3 up, right;
+    view.getCameraData().getCameraFrame().getCamVectors(lengths.cameraDirection, up, right);
+    lengths.cameraSet = view.getCameraData().isSet();
+    lengths.perspective = view.getCameraData().isPerspective();
     return lengths;
 }
 
@@ -251,6 +261,9 @@ TEST_F(ShellProjectRoundTrips, StoredLengthsStayInTheModelsUnitWhateverTheDispla
             EXPECT_EQ(after.secondPlane, before.secondPlane) << "case " << row.name << ", trip " << trip;
             EXPECT_EQ(after.moved, before.moved) << "case " << row.name << ", trip " << trip;
             EXPECT_EQ(after.camera, before.camera) << "case " << row.name << ", trip " << trip;
+            EXPECT_EQ(after.cameraDirection, before.cameraDirection) << "case " << row.name << ", trip " << trip;
+            EXPECT_TRUE(after.cameraSet) << "case " << row.name << ", trip " << trip;
+            EXPECT_FALSE(after.perspective) << "case " << row.name << ", trip " << trip;
         }
     }
 }

@@ -96,6 +96,14 @@ void IllustrateData::setApplication(oxDMIApplication* application)
     for (const auto& object : mCutPlanes)
         if (object)
             object->setApplication(application);
+    // A stored name spells the length in the display unit of the session that
+    // saved it: it is written again in this session's unit, from the stored
+    // result, which is in the model's own unit.
+    for (const auto& measurement : mMeasurements)
+        if (measurement && !measurement->getApplication()) {
+            measurement->setApplication(application);
+            measurement->updateDefaultName();
+        }
     // Each connection would take one more capture per camera change.
     if (!mCameraConnected) {
         connect(&mCamera, &CameraData::cameraDataChanged, this, &IllustrateData::takeThumbnail);

@@ -74,6 +74,10 @@ kydMaterialManager::kydMaterialManager(oxDMIApplication* application, bool noGpu
     mDefaultMaterial->setAmbient(Wm4::ColorRGB(0.1f, 0.1f, 0.1f));
     mDefaultMaterial->setSpecularLevel(0.04f);
     mDefaultMaterial->setShininess(60.0f);
+    // The suffix of a material without a type, and the older versions' type
+    // names, are read back even before the library is there.
+    registerOldMaterialTypes();
+    registerCurrentMaterialTypes();
     if (mApplication) {
         (void)mApplication->registerInstanceChangeListener(this);
         connect(mApplication, &oxDMIApplication::activeIllustrateChanged, this,
@@ -97,7 +101,18 @@ kydMaterialManager::~kydMaterialManager()
 
 bool kydMaterialManager::initializeMaterialManager()
 {
-    return mLibrary.initializeMaterialLibrary();
+    if (!mLibrary.initializeMaterialLibrary())
+        return false;
+    // A stored name carries its type as a suffix, which the reader takes off
+    // only for a type it knows: every type a project can hold is known from
+    // the start, not from the first showing of the library panel, or the
+    // suffix would stay in the name and one more be added at every save.
+    std::vector<QString> identifiers = materialTypeNames();
+    if (identifiers.empty())
+        for (int index = 0; index < mLibrary.getLibraryCount(); ++index)
+            identifiers.push_back(mLibrary.getMaterialId(index));
+    setMaterialTypes(identifiers);
+    return true;
 }
 
 void kydMaterialManager::initializeOnEngine(ThumbnailManager* manager, oxDMRenderer* renderer)

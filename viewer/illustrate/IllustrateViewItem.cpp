@@ -2,9 +2,9 @@
 
 #include "ui_IllustrateViewItem.h"
 
-#include "viewer/commands/IllustrateDataCommands.h"
 #include "viewer/illustrate/IllustrationViewWidget.h"
 #include "viewer/illustrate/detail/IllustrateViewPayload.h"
+#include "viewer/illustrate/detail/IllustrateViewSwitch.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 
@@ -99,7 +99,7 @@ void IllustrateViewItem::on_viewItemButton_clicked()
         mForm->viewItemButton->setChecked(true);
         return;
     }
-    app->pushCommand(new SetActiveIllustrateDataCommand(mId, app));
+    detail::activateView(*app, mId);
 }
 
 void IllustrateViewItem::onActiveIllustrateChanged(const IllustrateId& current, const IllustrateId&)

@@ -8,6 +8,7 @@
 
 #include "viewer/commands/IllustrateDataCommands.h"
 #include "viewer/illustrate/detail/IllustrateViewPayload.h"
+#include "viewer/illustrate/detail/IllustrateViewSwitch.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 
@@ -272,8 +273,7 @@ void IllustrationViewWidget::onViewSelected()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
-    PluginManager* app = mController->getPluginManager();
-    app->pushCommand(new SetActiveIllustrateDataCommand(IllustrateId(action->data().toUInt()), app));
+    detail::activateView(*mController->getPluginManager(), IllustrateId(action->data().toUInt()));
 }
 
 std::unique_ptr<QMenu> IllustrationViewWidget::buildViewContextMenu(const IllustrateId& id)

@@ -333,8 +333,13 @@ void KydTrelkContentHandler::saveScene(const QString& path)
     {
         oxDMRenderer* renderer = mApplication->getDMRenderer();
         ox::oxPointer<ox::oxSpatial> copy(renderer ? copyNode(renderer->getModelRoot()) : nullptr);
-        if (copy && mApplication->getAppUnitsFactor() != 0.0f)
-            copy->setMetadata(new ox::oxWorldUnitsMetaData(mApplication->getAppUnitsFactor()));
+        // The model's own unit: every length the project stores is in it, and
+        // the display unit is only how this session shows them. The manager's
+        // double, not a float of it: a model loaded beside the reopened
+        // project must find the very same factor, or it would be rescaled.
+        const oxDMManager* manager = mApplication->getDMManager();
+        if (copy && manager && manager->getSceneUnitsFactor() != 0.0)
+            copy->setMetadata(new ox::oxWorldUnitsMetaData(manager->getSceneUnitsFactor()));
         ox::oxPointer<ox::oxImage> thumbnail;
         ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr;
         if (ox::ox3DViewCoreInterface* view = engine ? engine->getView() : nullptr) {

@@ -233,7 +233,14 @@ void PluginManager::clearViewerApp()
     if (mDMRenderer)
         mDMRenderer->clearController();
 
-    QTimer::singleShot(0, this, [this] { centerCamera(); });
+    // Framed once the event loop turns, two turns after the clear: a load
+    // that ended meanwhile has made its first view active and queued that
+    // view's camera, which this framing must not undo.
+    QTimer::singleShot(0, this, [this] {
+        const IllustrateData* view = getIllustrateData(getActiveIllustrateId());
+        if (!view || !view->getCameraData().isSet())
+            centerCamera();
+    });
     setActiveIllustrateId(IllustrateId(0));
     logClearStep(QT_TRANSLATE_NOOP("Logs", "End plugin manager clear"));
 }

@@ -253,6 +253,47 @@ TEST_F(Materials, CollectionGivesEachShadingOneMaterial)
         << "the view materials, not the library's four";
 }
 
+// A stored name is the material's name with its type appended; a session
+// that has not shown the library panel yet reads it back all the same, and
+// writes it again unchanged, however often.
+TEST_F(Materials, AStoredNameReadsBackToItselfInASessionWithoutTheLibraryPanel)
+{
+    struct Row {
+        const char* name;
+        const char* stored;
+        const char* shown;
+        int type;
+    };
+    const Row rows[] = {
+        {"no type", "orange_paint-3DTrelkUnknown", "orange_paint", -1},
+        {"a library type", "blue-anodised-Allu", "blue-anodised", 0},
+        {"a dash of the user's own", "Steel-rubber-3DTrelkUnknown", "Steel-rubber", -1},
+        {"an older version's type", "Oak-Rubber", "Oak", 2},
+    };
+    for (const Row& row : rows) {
+        std::string stored = row.stored;
+        for (int session = 1; session <= 3; ++session) {
+            kydMaterialManager::ClearMaterialTypeNames();
+            TestApplication application;
+            kydMaterialManager manager(&application, true);
+            ASSERT_TRUE(manager.initializeMaterialManager());
+            ox::oxPointer<ox::oxNode> root = new ox::oxNode;
+            root->attachChild(instanceNode(1, shading(0.25f, stored.c_str())));
+            ASSERT_TRUE(manager.collectMaterials(nullptr, root.get()));
+            const MaterialId id = manager.getViewMaterialIdFromInstance(oxDMInstanceId(1));
+            EXPECT_EQ(manager.getViewMaterialName(id).toStdString(), row.shown)
+                << "case " << row.name << ", session " << session;
+            EXPECT_EQ(manager.getViewMaterialType(id), row.type) << "case " << row.name << ", session " << session;
+            // What the next save writes.
+            const std::string written = geometryOf(root.get(), 0)->getMaterialState()->GetName();
+            if (session > 1)
+                EXPECT_EQ(written, stored) << "case " << row.name << ", session " << session;
+            stored = written;
+        }
+    }
+    kydMaterialManager::ClearMaterialTypeNames();
+}
+
 TEST_F(Materials, TheCheckVisitorRemovesTransparencyAndNormalisesTheSpecular)
 {
     ox::oxMaterialState reference;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/document/kydDocument.h"
+#include "kernel/document/kydFileIdentity.h"
 #include "kernel/kydKernelApi.h"
 
 #include "scenegraph/core/oxPointer.h"
@@ -70,6 +71,8 @@ public:
         // The scene could not be encoded (systemError is then 0): nothing
         // of it was refused by the disk.
         bool sceneNotEncoded = false;
+        // The file that took the target's place, as this save left it.
+        kydFileIdentity written;
         bool succeeded() const { return failed == SAVE_DONE; }
     };
     struct LoadOutcome {
@@ -79,6 +82,8 @@ public:
         // Why the section's reader refused the document, in words for the
         // user; empty when it gave no reason.
         std::string refusal;
+        // The file as it was opened for the read.
+        kydFileIdentity read;
         bool succeeded() const { return failed == LOAD_DONE && !cancelled; }
     };
     // A caller's view into a running save or load, on the work thread.

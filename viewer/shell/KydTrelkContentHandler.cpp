@@ -44,6 +44,9 @@ namespace {
 constexpr int32_t kCompressionMethod = 0x202;
 constexpr int kCompressionLevel = 1;
 constexpr int kCancelPollMs = 15;
+// A temporary file beside the project, named so that a user finds a leftover
+// of a crash.
+const std::string kTemporaryPrefix = "tmp_";
 
 QString translated(const char* text)
 {
@@ -386,6 +389,7 @@ void KydTrelkContentHandler::loadDocument(const QString& path)
 {
     const kydDocumentFile::LoadOutcome outcome = kydDocumentFile::load(mDocument, path, mNotifier.get(), observer());
     mLoadRefusal = outcome.cancelled ? QString() : QString::fromStdString(outcome.refusal);
+    mLoadIdentity = outcome.read;
     int error = outcome.cancelled ? int(Cancelled) : loadError(outcome);
     if (error == NoError && isCancelled())
         error = Cancelled;
@@ -394,10 +398,9 @@ void KydTrelkContentHandler::loadDocument(const QString& path)
 
 void KydTrelkContentHandler::saveTrelkDocument(const QString& path)
 {
-    // A temporary file beside the project, named so that a user finds a
-    // leftover of a crash; renamed over the project only once complete.
+    // Renamed over the project only once complete.
     const kydDocumentFile::SaveOutcome outcome =
-        kydDocumentFile::save(mDocument, path, mNotifier.get(), observer(), "tmp_");
+        kydDocumentFile::save(mDocument, path, mNotifier.get(), observer(), kTemporaryPrefix);
     mSaveOutcome = outcome;
     int error = NoError;
     if (outcome.cancelled || (!outcome.succeeded() && isCancelled()))
@@ -478,6 +481,7 @@ void KydTrelkContentHandler::finishLoad(const QString& path)
         if (project) {
             if (mModelWasEmpty) {
                 project->setProjectName(path);
+                project->setDocumentIdentity(mLoadIdentity);
                 project->setModified(false);
             }
             (void)project->addLoadedFile(path);
@@ -532,6 +536,8 @@ void KydTrelkContentHandler::finishSave(const QString& path)
     if (error == NoError) {
         if (kydProject* project = mApplication->editProject()) {
             project->setProjectName(path);
+            // The next save over it is this one's successor, not another's.
+            project->setDocumentIdentity(mSaveOutcome.written);
             (void)project->addLoadedFile(path);
             // Only a save that reached the disk makes the project clean.
             project->setModified(false);

@@ -165,6 +165,8 @@ private:
     // Why the reader refused the last project, in its words; empty when it
     // gave none. Same hand-over as mSaveOutcome.
     QString mLoadRefusal;
+    // The project file as the last load opened it; same hand-over.
+    kydFileIdentity mLoadIdentity;
     Steps mObserver{*this};
 };
 

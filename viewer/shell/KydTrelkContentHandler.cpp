@@ -23,9 +23,11 @@
 #include "system/oxDirUtils.h"
 #include "system/oxLog.h"
 #include "system/oxProgressNotifier.h"
+#include "system/oxSafeSave.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QThread>
@@ -183,6 +185,13 @@ bool KydTrelkContentHandler::Steps::proceedSave(kydDocumentFile::SaveStep step)
         break;
     default: break;
     }
+    // Only the file the user agreed to replace is replaced: another
+    // program's save over it meanwhile stays.
+    if (step == kydDocumentFile::SAVE_COMMIT &&
+        kydFileIdentity::ofFile(mHandler.mSaveTarget) != mHandler.mSaveTargetIdentity) {
+        mHandler.mSaveTargetChanged = true;
+        return false;
+    }
     // The header and index cost nothing: a cancel is looked at from the scene on.
     return step < kydDocumentFile::SAVE_3D || !mHandler.isCancelled();
 }
@@ -236,6 +245,8 @@ void KydTrelkContentHandler::post(const QString& path, bool load)
     std::lock_guard<std::mutex> lock(jobMutex());
     mIsLoad = load;
     mPendingPath = path;
+    if (!load)
+        mSaveTargetIdentity = kydFileIdentity::ofFile(path);
     if (load) {
         const oxDMManager* manager = mApplication->getDMManager();
         mModelWasEmpty = mReplacePending || !manager || manager->isEmpty();
@@ -387,6 +398,10 @@ void KydTrelkContentHandler::runImplementation()
 
 void KydTrelkContentHandler::loadDocument(const QString& path)
 {
+    // What saves of this project killed on the way left beside it (the
+    // next save would take them too, but a project only read would keep them).
+    (void)ox::oxSafeSave::removeLeftovers(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString(),
+                                          std::string(), kTemporaryPrefix);
     const kydDocumentFile::LoadOutcome outcome = kydDocumentFile::load(mDocument, path, mNotifier.get(), observer());
     mLoadRefusal = outcome.cancelled ? QString() : QString::fromStdString(outcome.refusal);
     mLoadIdentity = outcome.read;
@@ -398,12 +413,16 @@ void KydTrelkContentHandler::loadDocument(const QString& path)
 
 void KydTrelkContentHandler::saveTrelkDocument(const QString& path)
 {
+    mSaveTarget = path;
+    mSaveTargetChanged = false;
     // Renamed over the project only once complete.
     const kydDocumentFile::SaveOutcome outcome =
         kydDocumentFile::save(mDocument, path, mNotifier.get(), observer(), kTemporaryPrefix);
     mSaveOutcome = outcome;
     int error = NoError;
-    if (outcome.cancelled || (!outcome.succeeded() && isCancelled()))
+    if (mSaveTargetChanged)
+        error = TargetChangedDuringSave;
+    else if (outcome.cancelled || (!outcome.succeeded() && isCancelled()))
         error = Cancelled;
     else if (!outcome.succeeded())
         error = saveError(outcome.failed);
@@ -669,6 +688,10 @@ void KydTrelkContentHandler::handleError(int code, const QString& path, const QS
                                                .arg(freeBytes));
         break;
     }
+    case TargetChangedDuringSave:
+        title = translated("Files not saved (another program saved over the file meanwhile)");
+        level = 2;
+        break;
     case CacheFull:
         title = translated("Files that triggered cache overflow (cache is full)");
         level = 1;

@@ -1,6 +1,9 @@
 #include "system/oxSafeSave.h"
 
+#include "system/detail/oxSafeSaveNames.h"
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +16,8 @@
 
 namespace ox {
 
-namespace {
+namespace impl {
 
-// Where a chain of symbolic links ends, whether that file exists or not: a
-// save through a link writes the file the link names and leaves the link a
-// link. Empty for a chain that does not end (a loop).
 std::string followLinks(const std::string& path)
 {
     // The kernel's own bound on the links of one path.
@@ -42,7 +42,7 @@ std::string followLinks(const std::string& path)
     return std::string();
 }
 
-} // namespace
+} // namespace impl
 
 oxSafeSave::~oxSafeSave()
 {
@@ -52,9 +52,11 @@ oxSafeSave::~oxSafeSave()
 bool oxSafeSave::open(const std::string& requested, const std::string& suffix, const std::string& prefix)
 {
     discard();
-    const std::string target = followLinks(requested);
+    const std::string target = impl::followLinks(requested);
     if (target.empty())
         return false;
+    // Each killed save would otherwise leave one more copy of the file beside it.
+    (void)impl::removeLeftoversOf(target, suffix, prefix);
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
@@ -67,6 +69,7 @@ bool oxSafeSave::open(const std::string& requested, const std::string& suffix, c
         char unique[48];
         std::snprintf(unique, sizeof(unique), ".%d.%u.%llx", static_cast<int>(::getpid()), ++counter,
                       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        // The name's layout is what removeLeftovers parses.
         const std::string temporary = folder + prefix + name + unique + suffix;
         // A new file is made with the mode any created file gets (0666 less
         // the umask); a replacement starts private and takes the old mode.
@@ -77,6 +80,11 @@ bool oxSafeSave::open(const std::string& requested, const std::string& suffix, c
                 continue;
             return false;
         }
+        // Held while the file is written: a process of another machine
+        // sharing the folder, whose id means nothing here, still keeps its
+        // file from removeLeftovers. Not every file system locks; the id
+        // alone then decides.
+        (void)::flock(fd, LOCK_EX | LOCK_NB);
         if (replacing) {
             // Owner first, since a change of owner clears set-id bits; only
             // root may give a file away, others keep the owner they can.

@@ -49,6 +49,16 @@ public:
     // Removes the temporary file; the target is left alone.
     void discard();
 
+    // Removes the temporary files that saves of target (through open with
+    // the same suffix and prefix) left when their process was killed: only
+    // this user's regular files whose writing process is gone and which no
+    // writer holds (the process id in the name says whose a file is; a live
+    // process of that id, whoever it is, keeps it). open does this for its
+    // own target; a reader of the target may call it too. Returns how many
+    // files went.
+    static int removeLeftovers(const std::string& target, const std::string& suffix = std::string(),
+                               const std::string& prefix = std::string("."));
+
 private:
     std::string mTarget;
     std::string mTemporary;

@@ -140,6 +140,16 @@ bool readSceneAndDatabase(kydDocument& document, QFile& file, ox::oxProgressNoti
     return true;
 }
 
+// The file as it is when opened: one rewritten while it is read is not the
+// one the reader saw.
+kydDocument::kydDocumentError openForReading(QFile& file, kydFileIdentity& identity)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        return kydDocument::OX_DOC_READ_ERROR;
+    identity = kydFileIdentity::ofDescriptor(file.handle());
+    return kydDocument::OX_DOC_OK;
+}
+
 } // namespace
 
 void kydDocumentFile::gather(kydDocument& document, oxDMIApplication* application,
@@ -272,10 +282,14 @@ kydDocumentFile::SaveOutcome kydDocumentFile::save(kydDocument& document, const 
         (void)database.wait();
         databaseFile.close();
         file.close();
-        if (written)
+        if (written) {
+            // Whoever writes over the target after the rename changes it.
+            outcome.written = kydFileIdentity::ofDescriptor(target.descriptor());
             (void)run(SAVE_COMMIT, [&] { return target.commit(); });
+        }
     }
     if (!outcome.succeeded()) {
+        outcome.written = kydFileIdentity();
         if (outcome.failed == SAVE_3D && !outcome.cancelled && document.sceneNotEncoded()) {
             // Whatever errno a library call left meanwhile, no write failed.
             outcome.sceneNotEncoded = true;
@@ -340,8 +354,7 @@ kydDocumentFile::LoadOutcome kydDocumentFile::load(kydDocument& document, const 
     };
     QFile file(path);
     const bool read =
-        run(LOAD_OPEN,
-            [&] { return file.open(QIODevice::ReadOnly) ? kydDocument::OX_DOC_OK : kydDocument::OX_DOC_READ_ERROR; }) &&
+        run(LOAD_OPEN, [&] { return openForReading(file, outcome.read); }) &&
         run(LOAD_HEADER, [&] { return document.readHeader(file); }) &&
         run(LOAD_TYPE,
             [&] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/document/kydDocument.h"
+#include "kernel/document/kydFileIdentity.h"
 #include "kernel/kydKernelApi.h"
 
 #include "scenegraph/core/oxPointer.h"
@@ -80,6 +81,8 @@ public:
         // document takes at least (its scene and database sections, index
         // and header). 0 otherwise.
         uint64_t neededBytes = 0;
+        // The file that took the target's place, as this save left it.
+        kydFileIdentity written;
         bool succeeded() const { return failed == SAVE_DONE; }
     };
     struct LoadOutcome {
@@ -94,6 +97,8 @@ public:
         // error number. The document opens all the same.
         int sceneNotCached = 0;
         int sceneNotCachedError = 0;
+        // The file as it was opened for the read.
+        kydFileIdentity read;
         bool succeeded() const { return failed == LOAD_DONE && !cancelled; }
     };
     // A caller's view into a running save or load, on the work thread.

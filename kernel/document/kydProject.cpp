@@ -32,6 +32,7 @@ void kydProject::updateWindowTitle() const
 void kydProject::setProjectName(const QString& path)
 {
     mDocumentFile = path;
+    mDocumentIdentity = kydFileIdentity();
     const QFileInfo info(path);
     // The project keeps its name and path, but the title names the file
     // last read or written.

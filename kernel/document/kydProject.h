@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernel/document/kydFileIdentity.h"
 #include "kernel/kydKernelApi.h"
 
 #include <QtCore/QString>
@@ -20,7 +21,7 @@ public:
 
     // Name and path stay for a ".trelk" path; otherwise takes the path and
     // its base name and updates the window title. Either way the path becomes
-    // the project's document file.
+    // the project's document file, of an identity not yet known.
     virtual void setProjectName(const QString& path);
     virtual void clearProject();
     virtual void setModified(bool modified);
@@ -32,6 +33,10 @@ public:
     // for a new project. A ".trelk" one is never saved to again, but the next
     // save starts beside it.
     const QString& getDocumentFile() const { return mDocumentFile; }
+    // The document file as this program last read or wrote it: another
+    // program's save over it since then changes what the file is now.
+    const kydFileIdentity& getDocumentIdentity() const { return mDocumentIdentity; }
+    void setDocumentIdentity(const kydFileIdentity& identity) { mDocumentIdentity = identity; }
     const std::vector<QString>& getSearchPaths() const { return mSearchPaths; }
     const std::vector<QString>& getLoadedFiles() const { return mLoadedFiles; }
 
@@ -51,6 +56,7 @@ private:
     QString mProjectName;
     QString mPath;
     QString mDocumentFile;
+    kydFileIdentity mDocumentIdentity;
     std::vector<QString> mSearchPaths;
     std::vector<QString> mLoadedFiles;
     bool mModified = false;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -167,6 +171,90 @@ TEST_F(SafeSave, AbandonedOrRefusedSavesLeaveTheTargetAndNoTemporary)
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, (std::vector<std::string>{"folder", "keep.dat"}));
     }
+}
+
+// The leftover of a save killed while it wrote, as the viewer's are: a child
+// saving target is killed before its commit. Its process id is then gone.
+pid_t killedWhileSaving(const std::string& target)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        oxSafeSave file;
+        if (file.open(target, ".dat", "tmp_") && file.write("half", 4))
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
+        return -1;
+    return child;
+}
+
+TEST_F(SafeSave, ASaveRemovesOnlyWhatKilledSavesOfItsTargetLeftAndNoLiveWritersFile)
+{
+    namespace fs = std::filesystem;
+    const pid_t dead = killedWhileSaving(mTarget);
+    ASSERT_GT(dead, 0);
+    std::vector<std::string> killed;
+    for (const std::string& name : names())
+        if (name.rfind("tmp_keep.dat.", 0) == 0)
+            killed.push_back(name);
+    ASSERT_EQ(killed.size(), 1u) << "the killed save's temporary stands beside the target";
+
+    const auto named = [](const std::string& start, long pid, const std::string& end) {
+        return start + "." + std::to_string(pid) + ".7.1f" + end;
+    };
+    const struct {
+        std::string name;
+        bool kept;
+    } rows[] = {
+        {killed.front(), false},
+        {named("tmp_keep.dat", dead, ".dat"), false},
+        {named("tmp_keep.dat", ::getpid(), ".dat"), true},
+        // A live process of that id, whichever program it is.
+        {named("tmp_keep.dat", 1, ".dat"), true},
+        {named("tmp_other.dat", dead, ".dat"), true},
+        {named(".keep.dat", dead, ".dat"), true},
+        {named("tmp_keep.dat", dead, ".dat.bak"), true},
+        {"tmp_keep.dat.x.7.1f.dat", true},
+        {named("tmp_keep.dat", 0, ".dat"), true},
+        {"tmp_keep.dat." + std::to_string(dead) + ".7.zz.dat", true},
+    };
+    for (const auto& row : rows)
+        if (row.name != killed.front())
+            std::ofstream(mFolder / row.name) << "x";
+    // Held by a writer whose id means nothing here (another machine's).
+    const std::string held = named("tmp_keep.dat", dead, "2.dat");
+    std::ofstream(mFolder / held) << "x";
+    const int holder = ::open((mFolder / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    // A link by such a name is not followed.
+    const std::string link = named("tmp_keep.dat", dead, "3.dat");
+    fs::create_symlink("keep.dat", mFolder / link);
+    std::string othersFile;
+    if (::geteuid() == 0) {
+        othersFile = named("tmp_keep.dat", dead, "4.dat");
+        std::ofstream(mFolder / othersFile) << "x";
+        ASSERT_EQ(::chown((mFolder / othersFile).c_str(), 65534, 65534), 0);
+    }
+
+    oxSafeSave file;
+    ASSERT_TRUE(file.open(mTarget, ".dat", "tmp_"));
+    ASSERT_TRUE(file.write("new", 3));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(read(mTarget), "new");
+    for (const auto& row : rows)
+        EXPECT_EQ(fs::exists(fs::symlink_status(mFolder / row.name)), row.kept) << "case " << row.name;
+    EXPECT_TRUE(fs::exists(mFolder / held)) << "a held file stays";
+    EXPECT_TRUE(fs::is_symlink(mFolder / link));
+    if (!othersFile.empty())
+        EXPECT_TRUE(fs::exists(mFolder / othersFile)) << "another user's file stays";
+    ::close(holder);
+
+    // Once no one holds it, a reader's call takes it too.
+    EXPECT_EQ(oxSafeSave::removeLeftovers(mTarget, ".dat", "tmp_"), 1);
+    EXPECT_FALSE(fs::exists(mFolder / held));
 }
 
 } // namespace

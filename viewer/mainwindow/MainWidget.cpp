@@ -587,8 +587,10 @@ void MainWidget::handleDroppedFiles(const QStringList& files, const QPoint& glob
         mApplication->checkConfirmSave(save, cancel);
         if (cancel)
             return;
-        if (save && mApplication->saveDocument()) {
-            mApplication->getPostSaveEventVector().push_back(PostSaveEventItem{kPostSaveLoadAsNewProject, files});
+        // A save that was cancelled or could not start leaves the project as it is.
+        if (save) {
+            if (mApplication->saveDocument())
+                mApplication->getPostSaveEventVector().push_back(PostSaveEventItem{kPostSaveLoadAsNewProject, files});
             return;
         }
         mApplication->loadDocument(files, true);

@@ -24,9 +24,11 @@
 #include "system/oxDirUtils.h"
 #include "system/oxLog.h"
 #include "system/oxProgressNotifier.h"
+#include "system/oxSafeSave.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QThread>
@@ -46,6 +48,9 @@ namespace {
 constexpr int32_t kCompressionMethod = 0x202;
 constexpr int kCompressionLevel = 1;
 constexpr int kCancelPollMs = 15;
+// A temporary file beside the project, named so that a user finds a leftover
+// of a crash.
+const std::string kTemporaryPrefix = "tmp_";
 
 QString translated(const char* text)
 {
@@ -188,6 +193,13 @@ bool KydTrelkContentHandler::Steps::proceedSave(kydDocumentFile::SaveStep step)
         break;
     default: break;
     }
+    // Only the file the user agreed to replace is replaced: another
+    // program's save over it meanwhile stays.
+    if (step == kydDocumentFile::SAVE_COMMIT &&
+        kydFileIdentity::ofFile(mHandler.mSaveTarget) != mHandler.mSaveTargetIdentity) {
+        mHandler.mSaveTargetChanged = true;
+        return false;
+    }
     // The header and index cost nothing: a cancel is looked at from the scene on.
     return step < kydDocumentFile::SAVE_3D || !mHandler.isCancelled();
 }
@@ -241,6 +253,8 @@ void KydTrelkContentHandler::post(const QString& path, bool load)
     std::lock_guard<std::mutex> lock(jobMutex());
     mIsLoad = load;
     mPendingPath = path;
+    if (!load)
+        mSaveTargetIdentity = kydFileIdentity::ofFile(path);
     if (load) {
         const oxDMManager* manager = mApplication->getDMManager();
         mModelWasEmpty = mReplacePending || !manager || manager->isEmpty();
@@ -396,10 +410,15 @@ void KydTrelkContentHandler::runImplementation()
 
 void KydTrelkContentHandler::loadDocument(const QString& path)
 {
+    // What saves of this project killed on the way left beside it (the
+    // next save would take them too, but a project only read would keep them).
+    (void)ox::oxSafeSave::removeLeftovers(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString(),
+                                          std::string(), kTemporaryPrefix);
     const kydDocumentFile::LoadOutcome outcome = kydDocumentFile::load(mDocument, path, mNotifier.get(), observer());
     mLoadRefusal = outcome.cancelled ? QString() : QString::fromStdString(outcome.refusal);
     mSceneNotCached = outcome.sceneNotCached;
     mSceneNotCachedError = outcome.sceneNotCachedError;
+    mLoadIdentity = outcome.read;
     int error = outcome.cancelled ? int(Cancelled) : loadError(outcome);
     if (error == NoError && isCancelled())
         error = Cancelled;
@@ -408,13 +427,16 @@ void KydTrelkContentHandler::loadDocument(const QString& path)
 
 void KydTrelkContentHandler::saveTrelkDocument(const QString& path)
 {
-    // A temporary file beside the project, named so that a user finds a
-    // leftover of a crash; renamed over the project only once complete.
+    mSaveTarget = path;
+    mSaveTargetChanged = false;
+    // Renamed over the project only once complete.
     const kydDocumentFile::SaveOutcome outcome =
-        kydDocumentFile::save(mDocument, path, mNotifier.get(), observer(), "tmp_");
+        kydDocumentFile::save(mDocument, path, mNotifier.get(), observer(), kTemporaryPrefix);
     mSaveOutcome = outcome;
     int error = NoError;
-    if (outcome.cancelled || (!outcome.succeeded() && isCancelled()))
+    if (mSaveTargetChanged)
+        error = TargetChangedDuringSave;
+    else if (outcome.cancelled || (!outcome.succeeded() && isCancelled()))
         error = Cancelled;
     else if (!outcome.succeeded())
         error = saveError(outcome.failed);
@@ -492,6 +514,7 @@ void KydTrelkContentHandler::finishLoad(const QString& path)
         if (project) {
             if (mModelWasEmpty) {
                 project->setProjectName(path);
+                project->setDocumentIdentity(mLoadIdentity);
                 project->setModified(false);
             }
             (void)project->addLoadedFile(path);
@@ -553,6 +576,8 @@ void KydTrelkContentHandler::finishSave(const QString& path)
     if (error == NoError) {
         if (kydProject* project = mApplication->editProject()) {
             project->setProjectName(path);
+            // The next save over it is this one's successor, not another's.
+            project->setDocumentIdentity(mSaveOutcome.written);
             (void)project->addLoadedFile(path);
             // Only a save that reached the disk makes the project clean.
             project->setModified(false);
@@ -711,6 +736,10 @@ void KydTrelkContentHandler::handleError(int code, const QString& path, const QS
                                                .arg(freeBytes));
         break;
     }
+    case TargetChangedDuringSave:
+        title = translated("Files not saved (another program saved over the file meanwhile)");
+        level = 2;
+        break;
     case CacheFull:
         title = translated("Files that triggered cache overflow (cache is full)");
         level = 1;

@@ -69,6 +69,9 @@ public:
         UnknownError = 25,
         // The file's header is not that of a project document.
         NotAProject = 26,
+        // Another program saved over the target while this save wrote:
+        // its file was left as it was.
+        TargetChangedDuringSave = 27,
     };
     // What the main window's progress shows of the notifier's share.
     static constexpr float kLoadNotifierWeight = 0.7f;
@@ -169,6 +172,15 @@ private:
     // and the system's error number. Same hand-over.
     int mSceneNotCached = 0;
     int mSceneNotCachedError = 0;
+    // The project file as the last load opened it; same hand-over.
+    kydFileIdentity mLoadIdentity;
+    // The save's target as it was when the save was asked for, which is the
+    // file the user agreed to replace; set with the job.
+    kydFileIdentity mSaveTargetIdentity;
+    // Work thread: the target of the running save, and whether it changed
+    // before the commit (read once idle, as mSaveOutcome).
+    QString mSaveTarget;
+    bool mSaveTargetChanged = false;
     Steps mObserver{*this};
 };
 

@@ -18,12 +18,15 @@
 #include "viewer/shell/detail/kydBoxText.h"
 #include "webclient/jwt/oxJwt.h"
 
+#include "glview/widgets/oxMessageBox.h"
+
 #include "controlcenter/panels/KydUserPrompts.h"
 
 #include "kernel/application/KydDirectory.h"
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/document/kydFileIdentity.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/selection/InvertVisitor.h"
@@ -191,8 +194,10 @@ void ViewerApp::resetDocument()
     mApp->checkConfirmSave(save, cancelled);
     if (cancelled)
         return;
-    if (save && saveDocument()) {
-        mApp->getPostSaveEventVector().push_back(PostSaveEventItem{0, {}});
+    // A save that was cancelled or could not start leaves the project as it is.
+    if (save) {
+        if (saveDocument())
+            mApp->getPostSaveEventVector().push_back(PostSaveEventItem{0, {}});
         return;
     }
     mApp->clearViewerApp();
@@ -209,8 +214,9 @@ void ViewerApp::loadDocument()
     mApp->checkConfirmSave(save, cancelled);
     if (cancelled)
         return;
-    if (save && saveDocument()) {
-        mApp->getPostSaveEventVector().push_back(PostSaveEventItem{1, {}});
+    if (save) {
+        if (saveDocument())
+            mApp->getPostSaveEventVector().push_back(PostSaveEventItem{1, {}});
         return;
     }
     chooseAndLoadDocument(true, oxDMComponentId());
@@ -289,6 +295,9 @@ bool ViewerApp::saveDocument()
         if (file.isEmpty())
             return false;
     }
+    file = confirmSaveTarget(file);
+    if (file.isEmpty())
+        return false;
     // The project becomes unmodified only once the save has reached the
     // disk (the content handler clears the flag): a failed save must leave
     // the user asked again.
@@ -299,10 +308,48 @@ void ViewerApp::saveAsDocument()
 {
     if (!isIdle())
         return;
-    const QString file = askSaveFile();
+    const QString file = confirmSaveTarget(askSaveFile());
     if (file.isEmpty())
         return;
     (void)mApp->saveScene(file);
+}
+
+bool ViewerApp::changedOnDisk(const QString& file) const
+{
+    const kydProject* project = mApp->editProject();
+    if (!project || !project->getDocumentIdentity().known)
+        return false;
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    if (canonical.isEmpty() || canonical != QFileInfo(project->getDocumentFile()).canonicalFilePath())
+        return false;
+    // A file removed meanwhile holds no one's work.
+    const kydFileIdentity now = kydFileIdentity::ofFile(file);
+    return now.known && now != project->getDocumentIdentity();
+}
+
+QString ViewerApp::confirmSaveTarget(QString file)
+{
+    while (!file.isEmpty() && changedOnDisk(file)) {
+        const ox::oxMessageBox::ButtonTexts texts{
+            {QMessageBox::Yes, tr("OVERWRITE")},
+            {QMessageBox::Save, tr("SAVE AS")},
+            {QMessageBox::Cancel, tr("CANCEL")},
+        };
+        const QMessageBox::StandardButton answer = ox::oxMessageBox::ShowMessage(
+            tr("Project changed on disk"),
+            detail::plainTextAsBoxHtml(
+                tr("%1 was saved by another viewer or program since this viewer opened or saved it.\n"
+                   "Overwriting it discards the changes saved there.")
+                    .arg(QFileInfo(file).fileName())),
+            QMessageBox::Yes | QMessageBox::Save | QMessageBox::Cancel, mainWidget(), QStringLiteral("outlinedButton"),
+            false, texts, {});
+        if (answer == QMessageBox::Yes)
+            return file;
+        if (answer != QMessageBox::Save)
+            return QString();
+        file = askSaveFile();
+    }
+    return file;
 }
 
 void ViewerApp::parseCommandLine()

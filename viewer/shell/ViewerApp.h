@@ -155,6 +155,13 @@ private:
     // formerDocument: a project file of the former format the project came
     // from, whose folder and name the dialog starts with.
     QString askSaveFile(const QString& formerDocument = QString());
+    // The project file as this viewer last read or wrote it was saved over
+    // since, by another viewer or program.
+    bool changedOnDisk(const QString& file) const;
+    // The file a save goes to once the user has chosen, over a project file
+    // changed on disk, to overwrite it or to save under another name; empty
+    // when the save is cancelled.
+    QString confirmSaveTarget(QString file);
     void showFrameFatal(const QString& text, int exitCode);
     // Shown at once when the main window takes input, else once the command
     // line has been handled.

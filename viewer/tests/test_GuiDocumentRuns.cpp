@@ -1,8 +1,9 @@
 // Document runs on the real main window and engine: an open that no reader
 // takes or that a reader cannot read, a load cancelled from the loading
 // overlay, imports and merges as changes of the project, files of a second
-// start while a dialog waits, and the save of a project read from or written
-// to a file of the former project format.
+// start while a dialog waits, the save of a project read from or written
+// to a file of the former project format, and the save over a project file
+// that another viewer saved since.
 
 #include "kydBoxAnswerer.h"
 #include "kydIllustrateFixture.h"
@@ -26,20 +27,27 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace kyd::test {
 namespace {
 
 // Gives the open dialog its scripted files and records what the save dialog
-// was asked with, answering it as cancelled.
+// was asked with, answering it with the scripted names (cancelled once they
+// are used up).
 class ScriptedPrompts : public KydUserPrompts {
 public:
     QStringList getOpenFileNames(QWidget* parent, const QString&, const QString&, const QString&, bool) override
@@ -59,9 +67,10 @@ public:
     {
         saveCaptions << caption;
         saveStarts << start;
-        return QString();
+        return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
     }
     QStringList opened;
+    QStringList saveNames;
     std::function<void()> whileOpen;
     QStringList saveCaptions;
     QStringList saveStarts;
@@ -475,6 +484,177 @@ TEST_F(GuiDocumentRuns, SaveOfAProjectOfTheFormerFormatStartsBesideItInTheCurren
     ASSERT_TRUE(frameUntil([this] { return idle(); }));
     EXPECT_TRUE(app.getMainWidget()->windowTitle().endsWith(QStringLiteral(" - y.trelk")))
         << app.getMainWidget()->windowTitle().toStdString();
+}
+
+// Answers the modal boxes that open, in turn, with the buttons of these
+// texts (closing the box once they are used up), recording their texts.
+class BoxScript {
+public:
+    explicit BoxScript(QStringList answers) : mAnswers(std::move(answers))
+    {
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { poll(); });
+        mTimer.start(20);
+    }
+    QStringList asked;
+
+private:
+    void poll()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == mLast)
+            return;
+        mLast = dialog;
+        QStringList labels;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                labels << label->text();
+        asked << labels.join(QLatin1Char('|'));
+        const QString answer = mAnswers.isEmpty() ? QString() : mAnswers.takeFirst();
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (!answer.isEmpty() && button->isVisible() && button->text() == answer) {
+                button->click();
+                return;
+            }
+        dialog->reject();
+    }
+
+    QStringList mAnswers;
+    QTimer mTimer;
+    // Cleared once the box is gone: the next may take its address.
+    QPointer<QDialog> mLast;
+};
+
+// Two viewers on one project: this one opened it, another saved over it
+// since. Every way this viewer saves over the file asks first; its own saves,
+// one after the other, never do.
+TEST_F(GuiDocumentRuns, ASaveOverAProjectAnotherViewerSavedSinceAsksAndEachAnswerKeepsItsWord)
+{
+    loadPlate();
+    PluginManager& app = application();
+    const QString folder = mFolders.path("projects");
+    QDir().mkpath(folder);
+    const QString project = folder + QStringLiteral("/two.qor3d");
+    const QString elsewhere = folder + QStringLiteral("/elsewhere.qor3d");
+    const auto addView = [&] {
+        (void)app.createIllustrateData(-1, 0);
+        app.editProject()->setModified(true);
+    };
+    // Done with the actions queued behind a save, too.
+    const auto settle = [this] {
+        const bool done = frameUntil([this] { return idle(); });
+        QCoreApplication::processEvents();
+        return done;
+    };
+    // Opened as a new project, as the other viewer's user would.
+    const auto viewsIn = [&](const QString& path) -> size_t {
+        app.clearViewerApp();
+        if (!app.loadScenes({path}, true, oxDMComponentId::null) || !settle())
+            return 0;
+        return app.getIllustrateDatas().size();
+    };
+    // The other viewer's project: fewer views than this one's will have.
+    addView();
+    const QString theirs = folder + QStringLiteral("/theirs.qor3d");
+    ASSERT_TRUE(app.saveScene(theirs));
+    ASSERT_TRUE(settle());
+    const size_t theirViews = app.getIllustrateDatas().size();
+    const QByteArray theirBytes = [&] {
+        QFile file(theirs);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(theirBytes.isEmpty());
+
+    // Saved by this viewer, then saved and reopened twice: its own saves ask
+    // nothing.
+    ASSERT_TRUE(app.saveScene(project));
+    ASSERT_TRUE(settle());
+    for (size_t round = 1; round <= 2; ++round) {
+        BoxScript boxes({});
+        addView();
+        trigger("Save");
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(boxes.asked.isEmpty()) << "round " << round << ": " << boxes.asked.join('\n').toStdString();
+        EXPECT_FALSE(app.editProject()->isModified()) << "round " << round;
+        EXPECT_EQ(viewsIn(project), theirViews + round);
+    }
+
+    enum class Writer { Renamed, InPlace, Removed };
+    const struct {
+        const char* name;
+        Writer writer;
+        const char* path; // how the save is asked for: Save, Save as, or New's SAVE
+        QStringList answers;
+        QStringList names; // given to the save dialog
+        bool warned;
+        bool ours; // the project file holds this viewer's work after
+        bool savedElsewhere;
+    } rows[] = {
+        {"another viewer's save, CANCEL", Writer::Renamed, "Save", {"CANCEL"}, {}, true, false, false},
+        {"the question closed", Writer::Renamed, "Save", {}, {}, true, false, false},
+        {"OVERWRITE", Writer::Renamed, "Save", {"OVERWRITE"}, {}, true, true, false},
+        {"SAVE AS another name", Writer::Renamed, "Save", {"SAVE AS"}, {elsewhere}, true, false, true},
+        {"written in place by another program", Writer::InPlace, "Save", {"OVERWRITE"}, {}, true, true, false},
+        {"removed meanwhile: nothing to lose", Writer::Removed, "Save", {}, {}, false, true, false},
+        {"Save as to the same name", Writer::Renamed, "Save as", {"CANCEL"}, {project}, true, false, false},
+        {"New's SAVE, then CANCEL keeps the project",
+         Writer::Renamed,
+         "New",
+         {"SAVE", "CANCEL"},
+         {},
+         true,
+         false,
+         false},
+        {"New's SAVE, then OVERWRITE", Writer::Renamed, "New", {"SAVE", "OVERWRITE"}, {}, true, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("case ") + row.name);
+        QFile::remove(elsewhere);
+        ASSERT_GT(viewsIn(project), 0u);
+        addView();
+        const size_t ourViews = app.getIllustrateDatas().size();
+        // The other viewer saves: a new file renamed over the project, or
+        // the same file rewritten.
+        if (row.writer == Writer::Renamed) {
+            const QString copy = project + QStringLiteral(".theirs");
+            QFile::remove(copy);
+            ASSERT_TRUE(QFile::copy(theirs, copy));
+            ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(project).constData()), 0);
+        } else if (row.writer == Writer::InPlace) {
+            QFile file(project);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(theirBytes), theirBytes.size());
+        } else {
+            ASSERT_TRUE(QFile::remove(project));
+        }
+        prompts.saveNames = row.names;
+        BoxScript boxes(row.answers);
+        trigger(row.path);
+        ASSERT_TRUE(settle());
+        const int projectQuestions = int(boxes.asked.filter(QStringLiteral("Project changed on disk")).size());
+        EXPECT_EQ(projectQuestions, row.warned ? 1 : 0) << boxes.asked.join('\n').toStdString();
+        if (row.warned) {
+            const QString question = boxes.asked.filter(QStringLiteral("Project changed on disk")).front();
+            EXPECT_TRUE(question.contains(QStringLiteral("two.qor3d was saved by another viewer or program")))
+                << question.toStdString();
+        }
+        const bool newProject = std::string(row.path) == "New";
+        EXPECT_EQ(app.editProject()->isModified(), !row.ours && !row.savedElsewhere);
+        EXPECT_EQ(app.getDMManager()->isEmpty(), newProject && row.ours)
+            << "the work stays shown unless New goes on once saved";
+        if (!newProject)
+            EXPECT_EQ(app.getIllustrateDatas().size(), ourViews);
+        if (row.savedElsewhere) {
+            EXPECT_EQ(app.editProject()->getPath(), elsewhere);
+            EXPECT_EQ(viewsIn(elsewhere), ourViews);
+        }
+        EXPECT_EQ(viewsIn(project), row.ours ? ourViews : theirViews);
+        // Reopened, the project is this viewer's again: the next save asks nothing.
+        BoxScript none({});
+        addView();
+        trigger("Save");
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(none.asked.isEmpty()) << none.asked.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -288,7 +288,7 @@ TEST_F(GuiMainWindow, DroppedFilesOpenByTheDropMenusChoice)
         {"merge", true, 1, false, false, true, 1, false, false},
         {"new project, unmodified", true, 0, false, false, true, 1, true, false},
         {"new project, saved first", true, 0, true, true, true, 0, false, true},
-        {"new project, save did not start", true, 0, true, false, true, 1, true, false},
+        {"new project, save did not start: the project stays", true, 0, true, false, true, 0, false, false},
     };
     test::addBox(application, oxDMInstanceId(), {0.0f, 0.0f, 0.0f});
     test::addBox(application, oxDMInstanceId(), {3.0f, 0.0f, 0.0f});

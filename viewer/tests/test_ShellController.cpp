@@ -67,7 +67,7 @@ TEST_F(ShellController, NewAndOpenAskOnlyAboutAModifiedProjectAndCancelKeepsIt)
     };
     const Case cases[] = {
         {"New, unmodified", false, false, "", 0, false},
-        {"New, SAVE of a never saved project goes on unsaved", false, true, "SAVE", 1, false},
+        {"New, SAVE of a never saved project whose save dialog is cancelled keeps it", false, true, "SAVE", 1, true},
         {"New, DISCARD", false, true, "DISCARD", 1, false},
         {"New, Cancel", false, true, "", 1, true},
         {"Open, unmodified", true, false, "", 0, false},

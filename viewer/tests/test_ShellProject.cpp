@@ -30,6 +30,9 @@
 #include <QtCore/QtEndian>
 #include <QtWidgets/QWidget>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -394,6 +397,83 @@ TEST_F(ShellProjectSaving, AGoodSaveWritesATemporaryFileBesideTheProjectAndRenam
     EXPECT_TRUE(readBytes(file).startsWith("OX 3dTRELK V4.1"));
     EXPECT_FALSE(viewer.editProject()->isModified());
     EXPECT_TRUE(viewer.gui().entries.empty());
+}
+
+TEST_F(ShellProjectSaving, AFileAnotherProgramSavesOverDuringTheSaveIsLeftAsItSavedIt)
+{
+    const QString theirs = file + QStringLiteral(".theirs");
+    handler->seam.beforeSave = [&](kydDocumentFile::SaveStep step) {
+        if (step != kydDocumentFile::SAVE_COMMIT)
+            return;
+        writeFile(theirs, "their project");
+        (void)::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(file).constData());
+    };
+    viewer.getPostSaveEventVector() = {PostSaveEventItem{4, {}}};
+    ASSERT_TRUE(save(file));
+    EXPECT_EQ(handler->getError(), KydTrelkContentHandler::TargetChangedDuringSave);
+    EXPECT_EQ(readBytes(file), QByteArray("their project"));
+    EXPECT_TRUE(temporaryFiles(QFileInfo(file).absolutePath()).isEmpty());
+    EXPECT_TRUE(viewer.editProject()->isModified());
+    EXPECT_EQ(viewer.window.closed, 0) << "the close waiting for the save is dropped";
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries.front().title,
+              QStringLiteral("Files not saved (another program saved over the file meanwhile)"));
+
+    // Asked for again, the save replaces the file as it now is.
+    handler->seam.beforeSave = nullptr;
+    viewer.gui().entries.clear();
+    ASSERT_TRUE(save(file));
+    EXPECT_EQ(handler->getError(), 0);
+    EXPECT_TRUE(readBytes(file).startsWith("OX 3dTRELK V4.1"));
+}
+
+// The id of a process that has ended.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child ? child : -1;
+}
+
+TEST_F(ShellProjectSaving, TheProjectsOpenAndSaveRemoveWhatKilledSavesLeftBesideItAndKeepLiveOnes)
+{
+    const pid_t dead = endedProcess();
+    ASSERT_GT(dead, 0);
+    const QString folder = QFileInfo(file).absolutePath();
+    const auto leftover = [&](long pid, const char* tail) {
+        return QStringLiteral("tmp_kept.qor3d.%1.%2").arg(pid).arg(QString::fromLatin1(tail));
+    };
+    const QString live = leftover(::getpid(), "1.a0");
+    // A live process of that id keeps its file, whichever program it is.
+    const QString other = leftover(1, "1.a0");
+    const QString otherProject = QStringLiteral("tmp_other.qor3d.%1.1.a0").arg(dead);
+    for (const QString& name : {live, other, otherProject})
+        writeFile(folder + '/' + name, "half a project");
+    const QStringList kept = QStringList{live, other, otherProject};
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+
+    const struct {
+        const char* name;
+        bool open;
+    } rows[] = {{"save", false}, {"open", true}};
+    for (const auto& row : rows) {
+        for (const char* tail : {"1.a1", "2.7f3e"})
+            writeFile(folder + '/' + leftover(dead, tail), "half a project");
+        if (row.open) {
+            viewer.clearViewerApp();
+            ASSERT_TRUE(viewer.loadScenes({file}, true, oxDMComponentId::null)) << "case " << row.name;
+            runFrames();
+        } else {
+            ASSERT_TRUE(save(file)) << "case " << row.name;
+        }
+        EXPECT_EQ(handler->getError(), 0) << "case " << row.name;
+        EXPECT_EQ(sorted(temporaryFiles(folder)), sorted(kept)) << "case " << row.name;
+    }
 }
 
 // The geometries of the model's instances, as the renderer holds them.

@@ -287,6 +287,51 @@ TEST_F(GuiMaterialEditor, RowButtonsFollowTheMaterialAndTheSelection)
     }
 }
 
+// The buttons that show while the pointer is over a row sit at its end: a
+// long name is cut before them, whole in the tooltip, and gets its room back
+// when the pointer leaves; a short one is never cut.
+TEST_F(GuiMaterialEditor, ARowNameEndsBeforeTheButtonsOverIt)
+{
+    const std::vector<MaterialId> ids = paint({exactColour(200, 40, 40)});
+    KydMaterialWidgetModel model(ids[0]);
+    KydMaterialWidget row;
+    row.setContent(&model);
+    row.resize(300, 45);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    auto* label = row.findChild<QLabel*>(QStringLiteral("instanceLabel"));
+    auto* buttons = row.findChild<QWidget*>(QStringLiteral("buttonFrame"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(buttons, nullptr);
+    const auto textEnd = [&] {
+        return label->mapTo(&row, label->contentsRect().topLeft()).x() +
+               label->fontMetrics().horizontalAdvance(label->text());
+    };
+    const QString longName = QStringLiteral("Brushed stainless steel of the lower front bracket, second revision");
+    row.onMaterialNameChanged(longName, ids[0]);
+    const QString away = label->text();
+    EXPECT_TRUE(away.endsWith(QChar(0x2026))) << away.toStdString();
+    EXPECT_EQ(label->toolTip(), longName);
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&row, &enter);
+    ASSERT_FALSE(buttons->isHidden());
+    QApplication::processEvents();
+    EXPECT_LE(textEnd(), buttons->mapTo(&row, QPoint(0, 0)).x()) << label->text().toStdString();
+    EXPECT_LT(label->text().size(), away.size());
+    EXPECT_EQ(label->toolTip(), longName);
+
+    row.onMaterialNameChanged(QStringLiteral("Steel"), ids[0]);
+    EXPECT_EQ(label->text(), QStringLiteral("Steel")) << "a short name stays whole beside the buttons";
+    EXPECT_TRUE(label->toolTip().isEmpty());
+
+    row.onMaterialNameChanged(longName, ids[0]);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    EXPECT_EQ(label->text(), away) << "the room comes back with the buttons gone";
+    row.clearContent();
+}
+
 TEST_F(GuiMaterialEditor, AClickOnTheCurrentRowLeavesNoneCurrent)
 {
     const std::vector<MaterialId> ids = paint({exactColour(200, 40, 40), exactColour(40, 200, 40)});

@@ -558,13 +558,14 @@ TEST_F(GuiMaterialEditor, OkCommitsOneUndoStepOnlyForAChange)
     expectSameFields(fieldsOf(ids[0]), before);
 }
 
-TEST_F(GuiMaterialEditor, KeysDoNotCloseTheDialog)
+TEST_F(GuiMaterialEditor, ReturnKeepsTheDialogOpenAndEscapeCancels)
 {
     const std::vector<MaterialId> ids = paint({exactColour(100, 150, 200)});
+    const MaterialFields before = fieldsOf(ids[0]);
     dialog().setMaterialId(ids[0]);
     dialog().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
-    const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+    const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Enter};
     for (const Qt::Key key : keys) {
         SCOPED_TRACE(key);
         dialog().nameLineEdit()->setFocus();
@@ -572,6 +573,25 @@ TEST_F(GuiMaterialEditor, KeysDoNotCloseTheDialog)
         QTest::keyClick(&dialog(), key);
         EXPECT_TRUE(dialog().isVisible());
         EXPECT_EQ(dialog().getEditedMaterialId(), ids[0]);
+    }
+    EXPECT_EQ(stack().count(), 0);
+
+    // From the name field, as from anywhere in the dialog: the edit and its
+    // preview are thrown away as by Cancel.
+    for (const bool fromName : {true, false}) {
+        SCOPED_TRACE(fromName ? "from the name" : "from the dialog");
+        dialog().setMaterialId(ids[0]);
+        dialog().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+        QTest::mouseClick(dialog().getItems()[2], Qt::LeftButton);
+        ASSERT_EQ(materials().getViewMaterialType(ids[0]), 2) << "previewed";
+        QWidget* target = fromName ? dialog().nameLineEdit() : static_cast<QWidget*>(&dialog());
+        if (fromName)
+            target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(dialog().isVisible());
+        EXPECT_EQ(dialog().getEditedMaterialId(), MaterialId::null);
+        expectSameFields(fieldsOf(ids[0]), before);
     }
     EXPECT_EQ(stack().count(), 0);
 }

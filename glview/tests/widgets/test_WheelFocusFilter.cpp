@@ -1,10 +1,9 @@
 #include "glview/testsupport/oxTestGlViewEngine.h"
+#include "glview/testsupport/oxTestWidgets.h"
 #include "glview/widgets/oxComboBox.h"
 #include "glview/widgets/oxWheelFocusFilter.h"
 
-#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
-#include <QtTest/qtestspontaneevent.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QScrollArea>
@@ -18,23 +17,6 @@
 #include <functional>
 
 namespace {
-
-// A wheel turn as the window system hands it over: to the deepest widget
-// under the pointer, free to travel up to its parents.
-void turnWheelOver(QWidget* widget, int delta)
-{
-    const QPoint centre = widget->rect().center();
-    QWidget* window = widget->window();
-    const QPoint inWindow = widget->mapTo(window, centre);
-    QWidget* target = window->childAt(inWindow);
-    ASSERT_NE(target, nullptr);
-    const QPoint local = target->mapFrom(window, inWindow);
-    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    // sendEvent would take the spontaneous mark away again.
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::instance()->notify(target, &wheel);
-}
 
 // Every kind of value widget, in a scrolled page taller than its view.
 TEST(GLWheelFocusFilter, TheWheelScrollsThePageUntilTheWidgetHasTheFocus)
@@ -108,7 +90,7 @@ TEST(GLWheelFocusFilter, TheWheelScrollsThePageUntilTheWidgetHasTheFocus)
 
         QScrollBar* bar = area.verticalScrollBar();
         const double before = row.value(widget);
-        turnWheelOver(widget, -120);
+        ox::test::TurnWheelOver(widget, -120);
         EXPECT_GT(bar->value(), 0) << "case " << row.name << ": the page scrolled";
         EXPECT_EQ(row.value(widget), before) << "case " << row.name << ": the value stayed";
         EXPECT_FALSE(widget->hasFocus()) << "case " << row.name << ": the wheel gave no focus";
@@ -116,7 +98,7 @@ TEST(GLWheelFocusFilter, TheWheelScrollsThePageUntilTheWidgetHasTheFocus)
         widget->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); })) << "case " << row.name;
         const int scrolled = bar->value();
-        turnWheelOver(widget, 120);
+        ox::test::TurnWheelOver(widget, 120);
         EXPECT_NE(row.value(widget), before) << "case " << row.name << ": with the focus the wheel steps it";
         EXPECT_EQ(bar->value(), scrolled) << "case " << row.name << ": and the page stays";
     }

@@ -4,6 +4,7 @@
 // boxes as a load collects them.
 
 #include "kydIllustrateFixture.h"
+#include "kydViewerLook.h"
 
 #include "viewer/illustrate/IllustrateToolType.h"
 #include "viewer/materials/KydMaterialEditorWidget.h"
@@ -639,6 +640,29 @@ TEST_F(GuiMaterialEditor, TheSelectedTypeAndTheColourShow)
 }
 
 // ---- the panel -------------------------------------------------------------
+
+// In the viewer's look, as the dialog shows them.
+TEST_F(GuiMaterialEditor, EveryTypeNameShowsWhole)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    const std::vector<MaterialId> ids = paint({exactColour(100, 150, 200)});
+    dialog().setMaterialId(ids[0]);
+    dialog().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+    ASSERT_FALSE(dialog().getItems().empty());
+    for (const KydMaterialLibraryWidgetItem* item : dialog().getItems()) {
+        const auto* name = item->findChild<QLabel*>(QStringLiteral("materialName"));
+        ASSERT_NE(name, nullptr);
+        const QRect room = name->contentsRect();
+        // Measured as the label draws it: on one line unless it wraps.
+        const int flags = int(name->alignment()) | (name->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect needed = name->fontMetrics().boundingRect(room, flags, name->text());
+        EXPECT_LE(needed.width(), room.width()) << name->text().toStdString();
+        EXPECT_LE(needed.height(), room.height()) << name->text().toStdString();
+    }
+    dialog().reject();
+}
 
 TEST_F(GuiMaterialEditor, ListsEveryViewMaterialButTheDefaultOnce)
 {

@@ -243,9 +243,9 @@ TEST_F(GuiMeasurementPanel, ValuesWaitForTheResultAndFollowTheUnit)
     EXPECT_EQ(text(panel(), "distanceValueField"), units(d.Length()));
 }
 
-// The ends of an edge in a window of a usual size, in the viewer's look and
-// with four decimals: each coordinate shows whole with its unit, and the
-// panel never scrolls sideways.
+// The ends of an edge, then a distance, in a window of a usual size, in the
+// viewer's look and with four decimals: each coordinate shows whole with its
+// unit, and the panel never scrolls sideways.
 TEST_F(GuiMeasurementPanel, CoordinatesShowWholeWithTheirUnit)
 {
     const ViewerLook look;
@@ -261,8 +261,19 @@ TEST_F(GuiMeasurementPanel, CoordinatesShowWholeWithTheirUnit)
     QTest::qWait(50);
     ASSERT_FALSE(child<QWidget>(panel(), "extra_lineInfo")->isHidden());
     EXPECT_EQ(text(panel(), "pA_z"), units(10.0f));
-    EXPECT_TRUE(ShowsEveryTextWhole(panel()));
-    EXPECT_TRUE(ScrollsOnlyDownwards(panel()));
+    EXPECT_TRUE(ShowsEveryTextWhole(panel())) << "an edge's ends";
+    EXPECT_TRUE(ScrollsOnlyDownwards(panel())) << "an edge's ends";
+
+    click("betweenMeasureButton");
+    selector().setPickingFeatureA(true);
+    pickOn(instance("Plate"), kEdge);
+    selector().setPickingFeatureA(false);
+    pickOn(instance("Cylinder"), kTop);
+    ASSERT_TRUE(settle());
+    QTest::qWait(50);
+    ASSERT_FALSE(text(panel(), "distanceZValue").isEmpty());
+    EXPECT_TRUE(ShowsEveryTextWhole(panel())) << "a distance and its three components";
+    EXPECT_TRUE(ScrollsOnlyDownwards(panel())) << "a distance and its three components";
 }
 
 TEST_F(GuiMeasurementPanel, OneFeatureDetailsFillOnlyAVisiblePanel)

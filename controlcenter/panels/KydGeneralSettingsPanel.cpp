@@ -23,7 +23,7 @@ namespace {
 constexpr int kMegabyteShift = 20;
 
 const char* const kUnitTexts[] = {QT_TRANSLATE_NOOP("KydGeneralSettingsPanel", "Millimeter (mm)"),
-                                  QT_TRANSLATE_NOOP("KydGeneralSettingsPanel", "Centimer (cm)"),
+                                  QT_TRANSLATE_NOOP("KydGeneralSettingsPanel", "Centimeter (cm)"),
                                   QT_TRANSLATE_NOOP("KydGeneralSettingsPanel", "Meter (m)"),
                                   QT_TRANSLATE_NOOP("KydGeneralSettingsPanel", "Inch (in)")};
 

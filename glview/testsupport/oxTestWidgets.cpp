@@ -5,7 +5,9 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
@@ -41,6 +43,21 @@ bool SendMouse(QWidget* widget, QEvent::Type type, const QPoint& position, Qt::M
     QMouseEvent event(type, QPointF(position), QPointF(widget->mapTo(widget->window(), position)),
                       QPointF(widget->mapToGlobal(position)), changed, held, Qt::NoModifier);
     return QApplication::sendEvent(widget, &event);
+}
+
+void TurnWheelOver(QWidget* widget, int delta)
+{
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, widget->rect().center());
+    QWidget* target = window->childAt(inWindow);
+    if (!target)
+        target = window;
+    const QPoint local = target->mapFrom(window, inWindow);
+    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // sendEvent would take the spontaneous mark away again.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(target, &wheel);
 }
 
 bool ShowAndWait(QWidget* window)

@@ -26,6 +26,11 @@ void WhenModalShown(std::function<void(QWidget* dialog)> action);
 bool SendMouse(QWidget* widget, QEvent::Type type, const QPoint& position,
                Qt::MouseButton button = Qt::LeftButton);
 
+// A wheel turn of delta eighths of a degree over the centre of the widget, as
+// the window system hands it over: to the deepest widget under the pointer,
+// marked spontaneous, so that the application may pass it on to the parents.
+void TurnWheelOver(QWidget* widget, int delta);
+
 // Waits until the window can be drawn and grabbed.
 bool ShowAndWait(QWidget* window);
 

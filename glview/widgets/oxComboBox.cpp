@@ -145,15 +145,40 @@ void oxComboBox::removeClass(int index, const QString& name)
     button->setProperty("class", classes);
 }
 
-void oxComboBox::resizeEvent(QResizeEvent*)
+int oxComboBox::popupWidth() const
+{
+    // As wide as the widest entry needs, never narrower than the box; only
+    // an entry wider than the screen is cut.
+    const int scrollWidth = scrollBarWidth();
+    int needed = width();
+    for (QPushButton* button : mButtons) {
+        button->ensurePolished();
+        const QMargins margins = button->contentsMargins();
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + kTextReserve / 2;
+        needed = std::max(needed, button->fontMetrics().horizontalAdvance(button->property(kRawData).toString()) +
+                                      margins.left() + margins.right() + kTextReserve + icon + scrollWidth);
+    }
+    const QScreen* shown = screen();
+    return shown ? std::min(needed, std::max(width(), shown->availableGeometry().width())) : needed;
+}
+
+int oxComboBox::scrollBarWidth() const
 {
     const QScrollBar* scrollBar = mForm->scrollArea->verticalScrollBar();
+    // Counted, not read from the bar: before the popup's first show the bar
+    // is hidden even when the entries will need it.
+    return count() > maxVisibleItems() ? std::max(scrollBar->width(), scrollBar->sizeHint().width()) : 0;
+}
+
+void oxComboBox::resizeEvent(QResizeEvent*)
+{
+    const int popup = popupWidth();
     for (QPushButton* button : mButtons) {
         button->setFixedHeight(kItemHeight);
         const QString text = button->property(kRawData).toString();
         const QMargins margins = button->contentsMargins();
-        const int room = width() - margins.left() - margins.right() - kTextReserve -
-                         (scrollBar->isVisible() ? scrollBar->width() : 0);
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + kTextReserve / 2;
+        const int room = popup - margins.left() - margins.right() - kTextReserve - icon - scrollBarWidth();
         const QString elided = button->fontMetrics().elidedText(text, Qt::ElideRight, room);
         QString shown = elided == text ? text : elided;
         button->setToolTip(elided == text ? QString() : text);
@@ -167,8 +192,8 @@ void oxComboBox::resizeEvent(QResizeEvent*)
     const QMargins background = mForm->backgroundLayout->contentsMargins();
     const int height = rows * kItemHeight + spacing * (rows - 1) + scroll.top() + scroll.bottom() + background.top() +
                        background.bottom();
-    mPopup.setMinimumSize(width(), height);
-    mPopup.setMaximumSize(width(), height);
+    mPopup.setMinimumSize(popup, height);
+    mPopup.setMaximumSize(popup, height);
 }
 
 void oxComboBox::showPopup()
@@ -179,7 +204,7 @@ void oxComboBox::showPopup()
     const QMargins scroll = mForm->scrollLayout->contentsMargins();
     const QMargins background = mForm->backgroundLayout->contentsMargins();
     const QPoint corner = mapToGlobal(QPoint(0, 0));
-    const int x = corner.x() - background.left() - scroll.left();
+    const int left = corner.x() - background.left() - scroll.left();
     // A 42-pixel row is centred on the combo box.
     int y = corner.y() - background.top() - scroll.top() - (kItemHeight - height()) / 2;
 
@@ -203,6 +228,9 @@ void oxComboBox::showPopup()
     if (y < area.top())
         y = area.top();
 
+    // A popup wider than the box grows to the right, or to the left where
+    // the screen ends.
+    const int x = std::max(area.left(), std::min(left, area.right() + 1 - mPopup.minimumWidth()));
     mPopup.move(x, y);
     for (int i = 0; i < int(mButtons.size()); ++i)
         mButtons[size_t(i)]->setChecked(i == currentIndex());

@@ -18,7 +18,8 @@ namespace ox {
 
 // A combo box whose drop-down list is a styled popup of one checkable button
 // per entry, 42 pixels high, placed so that the current entry lies over the
-// combo box. The combo's own entries stay the source of truth; the popup
+// combo box, and as wide as its widest entry needs (at least the box, at most
+// the screen). The combo's own entries stay the source of truth; the popup
 // follows them only through the operations below, which hide QComboBox's
 // own: call them through this type.
 class OX_GLVIEW_API oxComboBox : public QComboBox {
@@ -49,6 +50,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     QPushButton* createItem(const QString& text);
+    int popupWidth() const;
+    int scrollBarWidth() const;
 
 protected slots:
     void onItemClicked();

@@ -193,7 +193,6 @@ void CutPlaneParameters::buildForm()
     Form& f = *mForm;
     setObjectName(QStringLiteral("CutPlaneParameters"));
     setWindowTitle(panelText("Editor"));
-    setMinimumWidth(350);
     resize(350, 1255);
     setStyleSheet(
         QStringLiteral("#activeCheckbox::indicator{width:24px;height:24px;}"
@@ -278,9 +277,16 @@ void CutPlaneParameters::buildForm()
     panelLabel("label_6", "Gap", f.gapSizeFrame)->setFixedWidth(60);
     f.gapSizeSpinBox = panelSpinBox("gapSizeSpinBox", f.gapSizeFrame);
     f.boxSizeFrame = panelFrame("boxSizeFrame", f.extraParameterFrame, true);
-    panelLabel("label_7", "Extents", f.boxSizeFrame)->setFixedWidth(60);
-    f.box = {panelSpinBox("boxXSpinBox", f.boxSizeFrame), panelSpinBox("boxYSpinBox", f.boxSizeFrame),
-             panelSpinBox("boxZSpinBox", f.boxSizeFrame)};
+    QLabel* extentsLabel = panelLabel("label_7", "Extents", f.boxSizeFrame);
+    extentsLabel->setFixedWidth(60);
+    // Beside the first field, not in the middle of the three.
+    extentsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    extentsLabel->setContentsMargins(0, 6, 0, 0);
+    // One above the other: side by side, three lengths with their unit do
+    // not fit the panel's width.
+    QWidget* extents = panelFrame("boxExtentsFrame", f.boxSizeFrame, false);
+    f.box = {panelSpinBox("boxXSpinBox", extents), panelSpinBox("boxYSpinBox", extents),
+             panelSpinBox("boxZSpinBox", extents)};
 
     f.orientationFrame = panelFrame("orientationFrame", parameters, false);
     panelLabel("label", "Orientation", f.orientationFrame, "groupBoxTitle");

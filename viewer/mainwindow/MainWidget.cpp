@@ -32,6 +32,7 @@
 #include "glview/widgets/oxMessageBox.h"
 #include "glview/widgets/oxMovableObject.h"
 #include "glview/widgets/oxRatioLayout.h"
+#include "glview/widgets/oxWheelFocusFilter.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
@@ -244,6 +245,8 @@ void MainWidget::setupGui()
 
 void MainWidget::buildWidgets()
 {
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        ox::oxWheelFocusFilter::Install(*application);
     setWindowFlags(Qt::FramelessWindowHint);
     mForm = std::make_unique<Ui::MainWidget>();
     mForm->setupUi(this);

@@ -304,10 +304,15 @@ void KydMaterialLibraryWidget::on_nameLineEdit_returnPressed()
 
 void KydMaterialLibraryWidget::keyPressEvent(QKeyEvent* event)
 {
-    // The dialog closes only through its buttons: Return must not commit a
-    // half-typed name, Escape must not throw the edit away.
+    // Return must not commit a half-typed name: only the OK button accepts.
+    // Escape closes the dialog as Cancel does, the material put back.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        reject();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -75,6 +75,8 @@ void KydMaterialLibraryWidgetItem::setupForm()
     mName->setStyleSheet(QStringLiteral("font-size:11pt;"));
     mName->setAlignment(Qt::AlignCenter);
     mName->setTextFormat(Qt::PlainText);
+    // Two words ("Polished metal") are wider than the item: they take two lines.
+    mName->setWordWrap(true);
     mName->setText(tr("Plastic"));
     column->addWidget(mName);
     outer->addWidget(frame);

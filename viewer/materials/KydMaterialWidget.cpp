@@ -15,6 +15,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -26,6 +27,8 @@ oxDMIApplication* KydMaterialWidget::msApplication = nullptr;
 namespace {
 
 const QString kDefaultThumbnail = QStringLiteral(":/Material/Material/defaultMaterial.png");
+// Between the end of an elided name and the first button.
+constexpr int kNameToButtonsGap = 6;
 
 kydMaterialManager* materialManager()
 {
@@ -46,6 +49,9 @@ KydMaterialWidget::KydMaterialWidget() : QWidget(nullptr), mForm(std::make_uniqu
     mForm->setupUi(this);
     mForm->buttonFrame->hide();
     mForm->viewItemButton->installEventFilter(this);
+    // The label gets its width from layouts nested in the row, often after
+    // the row's own resize: the name is fitted to the label's.
+    mForm->instanceLabel->installEventFilter(this);
     if (ThumbnailManager* manager = thumbnails())
         connect(manager, &ThumbnailManager::thumbnailReady, this, &KydMaterialWidget::onMaterialThumbnailReady);
 }
@@ -80,7 +86,8 @@ void KydMaterialWidget::setContent(KydMaterialWidgetModel* model)
     connect(mModel, &KydMaterialWidgetModel::modified, this, &KydMaterialWidget::onModelModified);
     const kydMaterialManager* materials = materialManager();
     const MaterialId id = mModel->getMaterialId();
-    mForm->instanceLabel->setText(materials ? materials->getViewMaterialName(id) : QString());
+    mName = materials ? materials->getViewMaterialName(id) : QString();
+    showName();
     mAwaitedThumbnail = materials ? int(materials->getViewMaterialThumbnail(id)) : 0;
     showThumbnail();
     onModelModified();
@@ -92,7 +99,8 @@ void KydMaterialWidget::clearContent()
     if (mModel)
         disconnect(mModel, &KydMaterialWidgetModel::modified, this, &KydMaterialWidget::onModelModified);
     mModel = nullptr;
-    mForm->instanceLabel->clear();
+    mName.clear();
+    showName();
     mAwaitedThumbnail = 0;
     mForm->materialIcon->setPixmap(QPixmap());
 }
@@ -126,12 +134,28 @@ void KydMaterialWidget::handleMousePositionEvents(bool inside)
 {
     if (!inside) {
         mForm->buttonFrame->hide();
+        showName();
         return;
     }
     mForm->buttonFrame->show();
     mForm->deleteButton->setEnabled(mModel && mModel->getMaterialId() != MaterialId::defaultMaterial);
     mForm->applyButton->setEnabled(msApplication && !msApplication->getSelection().isEmpty());
+    showName();
 }
+
+void KydMaterialWidget::showName()
+{
+    // The buttons shown over the row's end take their room from the name:
+    // it ends, elided, before them, and shows whole in its tooltip.
+    QLabel* label = mForm->instanceLabel;
+    int room = label->contentsRect().width();
+    if (!mForm->buttonFrame->isHidden())
+        room -= mForm->buttonFrame->sizeHint().width() + kNameToButtonsGap;
+    const QString shown = label->fontMetrics().elidedText(mName, Qt::ElideRight, std::max(room, 0));
+    label->setText(shown);
+    label->setToolTip(shown == mName ? QString() : mName);
+}
+
 
 void KydMaterialWidget::enterEvent(QEvent* event)
 {
@@ -143,6 +167,7 @@ void KydMaterialWidget::enterEvent(QEvent* event)
 void KydMaterialWidget::leaveEvent(QEvent* event)
 {
     mForm->buttonFrame->hide();
+    showName();
     QWidget::leaveEvent(event);
 }
 
@@ -211,8 +236,10 @@ void KydMaterialWidget::onMaterialThumbnailIdChanged(MaterialId id, int)
 
 void KydMaterialWidget::onMaterialNameChanged(const QString& name, MaterialId id)
 {
-    if (mModel && mModel->getMaterialId() == id)
-        mForm->instanceLabel->setText(name);
+    if (mModel && mModel->getMaterialId() == id) {
+        mName = name;
+        showName();
+    }
 }
 
 void KydMaterialWidget::pressAt(const QMouseEvent& event, const QPoint& position)
@@ -251,6 +278,8 @@ void KydMaterialWidget::mouseMoveEvent(QMouseEvent* event)
 
 bool KydMaterialWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == mForm->instanceLabel && event->type() == QEvent::Resize)
+        showName();
     if (watched == mForm->viewItemButton) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);

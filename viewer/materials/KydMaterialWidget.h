@@ -5,6 +5,7 @@
 #include "kernel/materials/MaterialId.h"
 
 #include <QtCore/QPoint>
+#include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -70,12 +71,13 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     // The body button covers the row: its presses and moves are the row's
-    // for dragging.
+    // for dragging. The name label's resizes fit the name to it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void handleMousePositionEvents(bool inside);
     void showThumbnail();
+    void showName();
     void pressAt(const QMouseEvent& event, const QPoint& position);
     // Whether a drag ran.
     bool dragFrom(const QMouseEvent& event, const QPoint& position);
@@ -83,6 +85,8 @@ private:
     static oxDMIApplication* msApplication;
     std::unique_ptr<detail::MaterialWidgetForm> mForm;
     KydMaterialWidgetModel* mModel = nullptr;
+    // The material's whole name; the label may show it elided.
+    QString mName;
     QPoint mPressPosition;
     int mAwaitedThumbnail = -1;
 };

@@ -170,8 +170,17 @@ void IllustrateWorkFlow::createWidgets()
     mSplitter->setCollapsible(mSplitter->indexOf(mToolBar), false);
     if (tree)
         tree->show();
-    // The tree takes the room; the tool bar keeps its own height.
-    mSplitter->setSizes({400, 1});
+    // The tool panels hold rows of fields: they get the larger share of the
+    // column, the tree the rest, and the user moves the handle between them.
+    // Every panel fits one width, so that choosing another tool leaves the
+    // column, and the 3D view beside it, where they are.
+    mToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    mToolBar->setMinimumWidth(kToolPanelWidth);
+    const int treeShare = tree ? 100 - kToolPanelShare : 0;
+    if (tree)
+        mSplitter->setStretchFactor(0, treeShare);
+    mSplitter->setStretchFactor(mSplitter->indexOf(mToolBar), kToolPanelShare);
+    mSplitter->setSizes(tree ? QList<int>{treeShare * 10, kToolPanelShare * 10} : QList<int>{kToolPanelShare * 10});
     if (panel)
         panel->updateWidgetState(KydPanel::Docked);
 }

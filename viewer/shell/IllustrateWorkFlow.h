@@ -29,6 +29,10 @@ class KYD_VIEWER_API IllustrateWorkFlow : public QObject, public kydAppEventList
     Q_OBJECT
 public:
     static constexpr size_t kActionCount = 8;
+    // The width every tool panel fits in, and the tool panels' share of the
+    // column's height in percent (the tree has the rest).
+    static constexpr int kToolPanelWidth = 370;
+    static constexpr int kToolPanelShare = 62;
 
     // Registers itself for application events; the controller must outlive it.
     explicit IllustrateWorkFlow(ViewerApp* controller);

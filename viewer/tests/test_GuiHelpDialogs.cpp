@@ -228,8 +228,11 @@ TEST_F(GuiHelp, AboutAndTheShortcutListOpenCentredOnTheWindowAndNotTwice)
     }
 }
 
-TEST_F(GuiHelp, TheShortcutListFollowsTheRegisteredActionsOnce)
+TEST_F(GuiHelp, TheShortcutListFollowsTheRegisteredActionsOnceWithEveryKeyShownWhole)
 {
+    // The typefaces and sizes the user sees the keys in.
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
     kydAction open(QStringLiteral("Open"), QStringLiteral("Open"));
     open.setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     open.setStatusTip(QStringLiteral("Open files"));
@@ -279,6 +282,16 @@ TEST_F(GuiHelp, TheShortcutListFollowsTheRegisteredActionsOnce)
         "Ctrl+A | Select all results",
     };
     EXPECT_EQ(rows(), expected);
+    int column = -1;
+    for (QWidget* row : list->getRows()) {
+        const QLabel* key = row->findChild<QLabel*>("shortcut");
+        if (!key)
+            continue;
+        EXPECT_LE(key->fontMetrics().horizontalAdvance(key->text()), key->contentsRect().width())
+            << key->text().toStdString() << " is cut";
+        EXPECT_TRUE(column == -1 || key->width() == column) << "one column for all keys";
+        column = key->width();
+    }
     list->hide();
     list->show();
     EXPECT_EQ(rows(), expected) << "a second show adds nothing";

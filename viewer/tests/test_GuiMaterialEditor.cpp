@@ -4,6 +4,7 @@
 // boxes as a load collects them.
 
 #include "kydIllustrateFixture.h"
+#include "kydViewerLook.h"
 
 #include "viewer/illustrate/IllustrateToolType.h"
 #include "viewer/materials/KydMaterialEditorWidget.h"
@@ -287,6 +288,51 @@ TEST_F(GuiMaterialEditor, RowButtonsFollowTheMaterialAndTheSelection)
     }
 }
 
+// The buttons that show while the pointer is over a row sit at its end: a
+// long name is cut before them, whole in the tooltip, and gets its room back
+// when the pointer leaves; a short one is never cut.
+TEST_F(GuiMaterialEditor, ARowNameEndsBeforeTheButtonsOverIt)
+{
+    const std::vector<MaterialId> ids = paint({exactColour(200, 40, 40)});
+    KydMaterialWidgetModel model(ids[0]);
+    KydMaterialWidget row;
+    row.setContent(&model);
+    row.resize(300, 45);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    auto* label = row.findChild<QLabel*>(QStringLiteral("instanceLabel"));
+    auto* buttons = row.findChild<QWidget*>(QStringLiteral("buttonFrame"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(buttons, nullptr);
+    const auto textEnd = [&] {
+        return label->mapTo(&row, label->contentsRect().topLeft()).x() +
+               label->fontMetrics().horizontalAdvance(label->text());
+    };
+    const QString longName = QStringLiteral("Brushed stainless steel of the lower front bracket, second revision");
+    row.onMaterialNameChanged(longName, ids[0]);
+    const QString away = label->text();
+    EXPECT_TRUE(away.endsWith(QChar(0x2026))) << away.toStdString();
+    EXPECT_EQ(label->toolTip(), longName);
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&row, &enter);
+    ASSERT_FALSE(buttons->isHidden());
+    QApplication::processEvents();
+    EXPECT_LE(textEnd(), buttons->mapTo(&row, QPoint(0, 0)).x()) << label->text().toStdString();
+    EXPECT_LT(label->text().size(), away.size());
+    EXPECT_EQ(label->toolTip(), longName);
+
+    row.onMaterialNameChanged(QStringLiteral("Steel"), ids[0]);
+    EXPECT_EQ(label->text(), QStringLiteral("Steel")) << "a short name stays whole beside the buttons";
+    EXPECT_TRUE(label->toolTip().isEmpty());
+
+    row.onMaterialNameChanged(longName, ids[0]);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    EXPECT_EQ(label->text(), away) << "the room comes back with the buttons gone";
+    row.clearContent();
+}
+
 TEST_F(GuiMaterialEditor, AClickOnTheCurrentRowLeavesNoneCurrent)
 {
     const std::vector<MaterialId> ids = paint({exactColour(200, 40, 40), exactColour(40, 200, 40)});
@@ -513,13 +559,14 @@ TEST_F(GuiMaterialEditor, OkCommitsOneUndoStepOnlyForAChange)
     expectSameFields(fieldsOf(ids[0]), before);
 }
 
-TEST_F(GuiMaterialEditor, KeysDoNotCloseTheDialog)
+TEST_F(GuiMaterialEditor, ReturnKeepsTheDialogOpenAndEscapeCancels)
 {
     const std::vector<MaterialId> ids = paint({exactColour(100, 150, 200)});
+    const MaterialFields before = fieldsOf(ids[0]);
     dialog().setMaterialId(ids[0]);
     dialog().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
-    const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+    const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Enter};
     for (const Qt::Key key : keys) {
         SCOPED_TRACE(key);
         dialog().nameLineEdit()->setFocus();
@@ -527,6 +574,25 @@ TEST_F(GuiMaterialEditor, KeysDoNotCloseTheDialog)
         QTest::keyClick(&dialog(), key);
         EXPECT_TRUE(dialog().isVisible());
         EXPECT_EQ(dialog().getEditedMaterialId(), ids[0]);
+    }
+    EXPECT_EQ(stack().count(), 0);
+
+    // From the name field, as from anywhere in the dialog: the edit and its
+    // preview are thrown away as by Cancel.
+    for (const bool fromName : {true, false}) {
+        SCOPED_TRACE(fromName ? "from the name" : "from the dialog");
+        dialog().setMaterialId(ids[0]);
+        dialog().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+        QTest::mouseClick(dialog().getItems()[2], Qt::LeftButton);
+        ASSERT_EQ(materials().getViewMaterialType(ids[0]), 2) << "previewed";
+        QWidget* target = fromName ? dialog().nameLineEdit() : static_cast<QWidget*>(&dialog());
+        if (fromName)
+            target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(dialog().isVisible());
+        EXPECT_EQ(dialog().getEditedMaterialId(), MaterialId::null);
+        expectSameFields(fieldsOf(ids[0]), before);
     }
     EXPECT_EQ(stack().count(), 0);
 }
@@ -574,6 +640,29 @@ TEST_F(GuiMaterialEditor, TheSelectedTypeAndTheColourShow)
 }
 
 // ---- the panel -------------------------------------------------------------
+
+// In the viewer's look, as the dialog shows them.
+TEST_F(GuiMaterialEditor, EveryTypeNameShowsWhole)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    const std::vector<MaterialId> ids = paint({exactColour(100, 150, 200)});
+    dialog().setMaterialId(ids[0]);
+    dialog().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+    ASSERT_FALSE(dialog().getItems().empty());
+    for (const KydMaterialLibraryWidgetItem* item : dialog().getItems()) {
+        const auto* name = item->findChild<QLabel*>(QStringLiteral("materialName"));
+        ASSERT_NE(name, nullptr);
+        const QRect room = name->contentsRect();
+        // Measured as the label draws it: on one line unless it wraps.
+        const int flags = int(name->alignment()) | (name->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect needed = name->fontMetrics().boundingRect(room, flags, name->text());
+        EXPECT_LE(needed.width(), room.width()) << name->text().toStdString();
+        EXPECT_LE(needed.height(), room.height()) << name->text().toStdString();
+    }
+    dialog().reject();
+}
 
 TEST_F(GuiMaterialEditor, ListsEveryViewMaterialButTheDefaultOnce)
 {

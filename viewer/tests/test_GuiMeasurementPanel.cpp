@@ -3,9 +3,12 @@
 // generated model, the computation modes offered, storing and deleting
 // measurements with undo, and a whole distance measured as a user does.
 
+#include "kydFitChecks.h"
 #include "kydMeasurementFixture.h"
+#include "kydViewerLook.h"
 
 #include "viewer/measurement/MeasurementFeatureWidget.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
 
 #include "kernel/illustrate/IllustrateData.h"
 
@@ -238,6 +241,39 @@ TEST_F(GuiMeasurementPanel, ValuesWaitForTheResultAndFollowTheUnit)
     EXPECT_NE(text(*panel().getRowB(), "CircleDiameterField"), before);
     EXPECT_EQ(text(*panel().getRowB(), "CircleDiameterField"), units(10.0f));
     EXPECT_EQ(text(panel(), "distanceValueField"), units(d.Length()));
+}
+
+// The ends of an edge, then a distance, in a window of a usual size, in the
+// viewer's look and with four decimals: each coordinate shows whole with its
+// unit, and the panel never scrolls sideways.
+TEST_F(GuiMeasurementPanel, CoordinatesShowWholeWithTheirUnit)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    if (auto* tree = application().getMainWidget()->findChild<SceneGraphTreeWidget*>())
+        tree->hide();
+    application().getMainWidget()->showNormal();
+    application().getMainWidget()->resize(1600, 1000);
+    application().updateAppUnits(UnitMillimeter, 4);
+    click("itemMeasureButton");
+    pickOn(instance("Box"), kBoxEdge);
+    panel().refreshUI();
+    QTest::qWait(50);
+    ASSERT_FALSE(child<QWidget>(panel(), "extra_lineInfo")->isHidden());
+    EXPECT_EQ(text(panel(), "pA_z"), units(10.0f));
+    EXPECT_TRUE(ShowsEveryTextWhole(panel())) << "an edge's ends";
+    EXPECT_TRUE(ScrollsOnlyDownwards(panel())) << "an edge's ends";
+
+    click("betweenMeasureButton");
+    selector().setPickingFeatureA(true);
+    pickOn(instance("Plate"), kEdge);
+    selector().setPickingFeatureA(false);
+    pickOn(instance("Cylinder"), kTop);
+    ASSERT_TRUE(settle());
+    QTest::qWait(50);
+    ASSERT_FALSE(text(panel(), "distanceZValue").isEmpty());
+    EXPECT_TRUE(ShowsEveryTextWhole(panel())) << "a distance and its three components";
+    EXPECT_TRUE(ScrollsOnlyDownwards(panel())) << "a distance and its three components";
 }
 
 TEST_F(GuiMeasurementPanel, OneFeatureDetailsFillOnlyAVisiblePanel)

@@ -66,13 +66,13 @@ protected:
     oxDMInstanceId part;
 };
 
-TEST_F(GuiTransformationPanel, TypedLocationsMoveAtOnceAndCommitOneRecordAfterTheLastChange)
+TEST_F(GuiTransformationPanel, SteppedLocationsMoveAtOnceAndCommitOneRecordAfterTheLastStep)
 {
     ASSERT_TRUE(panel().isVisibleTo(&toolBar()));
-    field("doubleXSpinBox")->setValue(10.0);
+    field("doubleXSpinBox")->stepBy(10);
     EXPECT_EQ(world(part).GetTranslate(), Vec3(10.0f, 0.0f, 0.0f)) << "moved at once";
     QTest::qWait(200);
-    field("doubleXSpinBox")->setValue(20.0);
+    field("doubleXSpinBox")->stepBy(10);
     QTest::qWait(300);
     EXPECT_EQ(view().getNbTransformations(), 0u) << "500 ms after the second change, not the first";
     QTest::qWait(400);
@@ -80,6 +80,30 @@ TEST_F(GuiTransformationPanel, TypedLocationsMoveAtOnceAndCommitOneRecordAfterTh
     EXPECT_EQ(last().mode, 0);
     EXPECT_LT((last().transformation.GetTranslate() - Vec3(20.0f, 0.0f, 0.0f)).Length(), 1e-4f);
     EXPECT_LT((world(part).GetTranslate() - Vec3(20.0f, 0.0f, 0.0f)).Length(), 1e-4f);
+}
+
+// However fast the next one comes, a typed value is taken as one edit: one
+// record, one undo step, and undo takes each back alone.
+TEST_F(GuiTransformationPanel, EachTypedValueIsAnUndoStepOfItsOwn)
+{
+    QDoubleSpinBox* x = field("doubleXSpinBox");
+    const int steps = stack().count();
+    for (const char* typed : {"10", "20"}) {
+        x->selectAll();
+        QTest::keyClicks(x, QString::fromLatin1(typed));
+        QTest::keyClick(x, Qt::Key_Return);
+        // The one frame the viewer draws between two keys at the least.
+        frame(1);
+    }
+    EXPECT_EQ(view().getNbTransformations(), 2u) << "one record for each value, with no pause between them";
+    ASSERT_EQ(stack().count(), steps + 2);
+    EXPECT_LT((world(part).GetTranslate() - Vec3(20.0f, 0.0f, 0.0f)).Length(), 1e-4f);
+    stack().undo();
+    frame(1);
+    EXPECT_LT((world(part).GetTranslate() - Vec3(10.0f, 0.0f, 0.0f)).Length(), 1e-4f) << "the second value undone alone";
+    stack().undo();
+    frame(1);
+    EXPECT_LT(world(part).GetTranslate().Length(), 1e-4f) << "then the first";
 }
 
 // Typed as the user types them into the shown panel: the decimal sign of
@@ -120,7 +144,9 @@ TEST_F(GuiTransformationPanel, TypedNumbersAreReadInTheLocaleOrRefusedWithTheRea
         QTest::keyClicks(x, QString::fromLatin1(row.typed));
         EXPECT_TRUE(text->text().contains(QString::fromLatin1(row.typed))) << "no key is dropped while typing";
         QTest::keyClick(x, Qt::Key_Return);
-        settle();
+        // Taken, the value is recorded at once; the fields read the gizmo
+        // again once the frames have placed it.
+        frame(2);
         if (row.taken) {
             EXPECT_DOUBLE_EQ(x->value(), row.x);
             EXPECT_LT(std::abs(world(part).GetTranslate().X() - float(row.x)), 1e-4f);

@@ -7,6 +7,7 @@
 #include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/EditionFrameWidget.h"
 #include "viewer/widgets/FlowLayout.h"
+#include "viewer/widgets/NumberSpinBox.h"
 #include "viewer/widgets/oxScrollInterface.h"
 
 #include "kernel/application/kydAction.h"
@@ -20,9 +21,11 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cfloat>
 #include <memory>
 
 namespace kyd::test {
@@ -133,6 +136,40 @@ TEST(GuiWidgets, FlowLayoutEdgesAndInsertion)
     FlowLayout parentless;
     EXPECT_EQ(parentless.itemSpacingX(), -1);
     EXPECT_EQ(parentless.itemSpacingY(), -1);
+}
+
+// A number field is as wide as the values a panel shows with its unit, not
+// as its limits: an unbounded coordinate field asked for eighteen digits.
+TEST(GuiWidgets, ANumberFieldIsSizedForFiveDigitValuesWithItsUnit)
+{
+    ensureWindowSystem();
+    struct Row {
+        const char* name;
+        double minimum, maximum;
+        int decimals;
+        double widest; // the value whose text the field must show whole
+    };
+    const Row rows[] = {
+        {"unbounded coordinate", -DBL_MAX, DBL_MAX, 2, -99999.99},
+        {"length from zero", 0.0, DBL_MAX, 4, 99999.9999},
+        {"angle", -1080.0, 1080.0, 0, -1080.0},
+    };
+    for (const Row& row : rows) {
+        NumberSpinBox field;
+        field.setRange(row.minimum, row.maximum);
+        field.setDecimals(row.decimals);
+        field.setSuffix(QStringLiteral(" mm"));
+        field.setValue(row.widest);
+        field.resize(field.sizeHint());
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field)) << "case " << row.name;
+        const QLineEdit* text = field.findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), text->contentsRect().width())
+            << "case " << row.name << ": " << text->text().toStdString();
+        EXPECT_LE(field.minimumSizeHint().width(), field.sizeHint().width()) << "case " << row.name;
+        EXPECT_LT(field.sizeHint().width(), 200) << "case " << row.name << ": room for three in a panel";
+    }
 }
 
 class CountingScroll : public ox::oxScrollInterface {

@@ -78,6 +78,12 @@ TransformationParameters::TransformationParameters(ViewerApp* controller, QWidge
         // The field hands the keys to its text itself, past any filter there.
         field->installEventFilter(this);
     }
+    // A value typed and taken (Return, Tab, a click elsewhere) is an edit of
+    // its own, however soon the next one comes; only the steps of the arrows
+    // and the wheel gather into one until the field rests.
+    for (QDoubleSpinBox* field : {mForm->doubleXSpinBox, mForm->doubleYSpinBox, mForm->doubleZSpinBox,
+                                  mForm->doubleAngleSpinBox, mForm->scaleXSpinBox})
+        connect(field, &QAbstractSpinBox::editingFinished, this, &TransformationParameters::commitPendingEdit);
     updateUnits();
     mForm->uniformFrame->hide();
     if (manager() && manager()->getTransformationMode() == TransformationManager::Scale)

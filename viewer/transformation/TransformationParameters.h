@@ -36,8 +36,9 @@ class oxDMIApplication;
 
 // The side panel of the transformation tool: the four modes, the numbers of
 // the manipulator (location, angle, factor, and the distance of the last
-// drag) and the align steps and options. A typed value moves the selection
-// at once; 500 ms after the last change the whole edit becomes one record.
+// drag) and the align steps and options. A value moves the selection at
+// once; a typed value becomes one record when it is taken, steps of the
+// arrows or the wheel one record 500 ms after the last of them.
 // Numbers are relative to each field's "prev" property, its value at the
 // last commit. GUI thread only.
 class KYD_VIEWER_API TransformationParameters : public QWidget,

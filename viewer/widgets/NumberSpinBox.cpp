@@ -2,17 +2,59 @@
 
 #include <QtCore/QLocale>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionSpinBox>
 #include <QtWidgets/QToolTip>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 namespace kyd {
 
+namespace {
+
+// The largest magnitude a field is made wide enough for: a coordinate of
+// five digits before the decimals, with its sign and unit.
+constexpr double kSizedMagnitude = 99999.0;
+
+} // namespace
+
 NumberSpinBox::NumberSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
 {}
+
+QSize NumberSpinBox::sizeHint() const
+{
+    return sizeFor(prefix() + suffix() + QLatin1Char(' '));
+}
+
+QSize NumberSpinBox::minimumSizeHint() const
+{
+    return sizeFor(prefix() + suffix());
+}
+
+QSize NumberSpinBox::sizeFor(const QString& fixedContent) const
+{
+    // The stock field sizes itself for the text of its limits: an unbounded
+    // field (a coordinate) asked for the width of eighteen digits, more than
+    // the panels have, and pushed the unit of its neighbours out of sight.
+    ensurePolished();
+    const QFontMetrics metrics = fontMetrics();
+    int width = 0;
+    for (const double limit : {minimum(), maximum()}) {
+        const double shown = std::clamp(limit, -kSizedMagnitude, kSizedMagnitude);
+        width = std::max(width, metrics.horizontalAdvance(textFromValue(shown) + fixedContent));
+    }
+    // Room for the caret, as the stock field keeps.
+    width += 2;
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QSize content(width, lineEdit()->sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this).expandedTo(QApplication::globalStrut());
+}
 
 bool NumberSpinBox::ReadNumber(const QString& text, const QLocale& locale, double& value)
 {

@@ -28,6 +28,11 @@ public:
     // Why the last typing was refused; empty once a value is taken.
     const QString& getRefusal() const { return mRefusal; }
 
+    // Wide enough for the numbers a panel shows (five digits before the
+    // decimals, with sign and unit), not for the text of unbounded limits.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     QValidator::State validate(QString& input, int& pos) const override;
     double valueFromText(const QString& text) const override;
 
@@ -36,6 +41,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    QSize sizeFor(const QString& fixedContent) const;
     // The typed text without the prefix and suffix the field shows.
     QString typedNumber(const QString& shown) const;
     // Refuses the typing that cannot be taken and shows the value again.

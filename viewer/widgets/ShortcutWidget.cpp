@@ -16,10 +16,14 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace kyd {
 
 namespace {
 
+// The key column's width when every key is short.
+constexpr int kKeyColumnWidth = 120;
 
 // One section of the list: its title, then rows that are either an action's
 // name (key and text from the action) or a fixed key with its text.
@@ -178,6 +182,7 @@ void ShortcutWidget::fill()
                 addShortcut(QString::fromLatin1(row.key), tr(row.description));
         }
     }
+    fitKeyColumn();
 }
 
 void ShortcutWidget::addSection(const QString& title)
@@ -202,8 +207,7 @@ void ShortcutWidget::addShortcut(const QString& key, const QString& description)
     layout->setSpacing(20);
     auto* keyLabel = new QLabel(key, item);
     keyLabel->setObjectName(QStringLiteral("shortcut"));
-    keyLabel->setMaximumWidth(120);
-    keyLabel->setMinimumWidth(120);
+    keyLabel->setFixedWidth(kKeyColumnWidth);
     keyLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     keyLabel->setProperty("class", QStringLiteral("textMedium"));
     keyLabel->setTextFormat(Qt::PlainText);
@@ -215,6 +219,22 @@ void ShortcutWidget::addShortcut(const QString& key, const QString& description)
     layout->addWidget(text, 1);
     mRowsLayout->insertWidget(mRowsLayout->count() - 1, item);
     mRows.push_back(item);
+    mKeyLabels.push_back(keyLabel);
+}
+
+void ShortcutWidget::fitKeyColumn()
+{
+    // One column for all rows, as wide as the longest keys ("Ctrl+Y,
+    // Ctrl+Shift+Z") in the font the style sheet gives them.
+    int widest = kKeyColumnWidth;
+    for (QLabel* key : mKeyLabels) {
+        key->ensurePolished();
+        const QMargins margins = key->contentsMargins();
+        widest = std::max(widest, key->fontMetrics().horizontalAdvance(key->text()) + 2 * key->margin() +
+                                      margins.left() + margins.right());
+    }
+    for (QLabel* key : mKeyLabels)
+        key->setFixedWidth(widest);
 }
 
 void ShortcutWidget::addActionShortcut(const QString& name)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace ox {
@@ -43,11 +44,13 @@ private:
     void addSection(const QString& title);
     void addShortcut(const QString& key, const QString& description);
     void addActionShortcut(const QString& name);
+    void fitKeyColumn();
 
     oxDMIApplication* mApplication = nullptr;
     std::unique_ptr<ox::oxMovableObject> mMover;
     QVBoxLayout* mRowsLayout = nullptr;
     std::vector<QWidget*> mRows;
+    std::vector<QLabel*> mKeyLabels;
 };
 
 } // namespace kyd

@@ -19,6 +19,7 @@
 #include <QtWidgets/QSlider>
 
 #include <functional>
+#include <iterator>
 
 namespace kyd {
 namespace {
@@ -191,6 +192,27 @@ TEST_F(GLGeneralSettingsPanel, UnitsAloneSwitchTheApplicationAndSaveEveryKey)
     EXPECT_EQ(mApplication.getAppUnits(), UnitInch);
     EXPECT_EQ(stored("units/name"), "in");
     EXPECT_EQ(stored("engine/backgroundColor"), "#FFC0C0C0") << "every key is written";
+}
+
+// The list names each unit in full, with the symbol the application writes
+// for it.
+TEST_F(GLGeneralSettingsPanel, EachUnitIsNamedInFullWithItsSymbol)
+{
+    struct Row {
+        Unit unit;
+        const char* name;
+    };
+    const Row rows[] = {{UnitMillimeter, "Millimeter"}, {UnitCentimeter, "Centimeter"}, {UnitMeter, "Meter"},
+                        {UnitInch, "Inch"}};
+    auto* units = child<QComboBox>("units_comboBox");
+    ASSERT_EQ(units->count(), int(std::size(rows)));
+    for (const Row& row : rows) {
+        const int index = units->findData(int(row.unit));
+        ASSERT_GE(index, 0) << "case " << row.name;
+        EXPECT_EQ(units->itemText(index),
+                  QString::fromLatin1(row.name) + " (" + oxDMIApplication::GetUnitNameFromEnum(row.unit) + ")")
+            << "case " << row.name;
+    }
 }
 
 TEST_F(GLGeneralSettingsPanel, BudgetsShowInMegabytesAndCancelRestores)

@@ -117,22 +117,30 @@ TEST(GLComboBox, SortKeepsTheCurrentTextTheLastOfEqualOnes)
     }
 }
 
-TEST(GLComboBox, LongTextIsElidedWithATooltipAndAmpersandsShowAsThemselves)
+// Entries such as "4096x2160 (4K)" in a narrow panel: the popup takes the
+// width of its widest entry; only what the screen cannot hold is cut, with
+// the whole text as the tooltip.
+TEST(GLComboBox, ThePopupIsAsWideAsItsEntriesAndCutsOnlyWhatTheScreenCannotHold)
 {
     ox::test::oxTestApplication();
     oxComboBox combo;
     combo.resize(140, 30);
     const QString longText = QStringLiteral("A rather long description of an entry that cannot fit");
+    const QString huge = QStringLiteral("An entry wider than the screen itself ").repeated(8);
     combo.addItem(longText);
     combo.addItem(QStringLiteral("Nuts & bolts"));
     combo.addItem(QStringLiteral("Short"));
+    combo.move(QApplication::primaryScreen()->availableGeometry().right() - 200, 300);
     ASSERT_TRUE(ox::test::ShowAndWait(&combo));
     combo.showPopup();
     QLayout* layout = popupLayout();
     const auto button = [&](int i) { return static_cast<QPushButton*>(layout->itemAt(i)->widget()); };
-    EXPECT_TRUE(button(0)->text().endsWith(QChar(0x2026))) << button(0)->text().toStdString();
-    EXPECT_LT(button(0)->text().size(), longText.size());
-    EXPECT_EQ(button(0)->toolTip(), longText);
+    EXPECT_EQ(button(0)->text(), longText) << "shown whole";
+    EXPECT_TRUE(button(0)->toolTip().isEmpty());
+    EXPECT_GT(comboPopup()->width(), combo.width());
+    EXPECT_LE(button(0)->fontMetrics().horizontalAdvance(longText), button(0)->contentsRect().width());
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(comboPopup()->frameGeometry())) << "moved left to stay on the screen";
     EXPECT_EQ(button(1)->text(), QStringLiteral("Nuts && bolts")) << "no mnemonic";
     EXPECT_TRUE(button(1)->toolTip().isEmpty());
     EXPECT_EQ(button(0)->height(), 42);
@@ -143,6 +151,14 @@ TEST(GLComboBox, LongTextIsElidedWithATooltipAndAmpersandsShowAsThemselves)
     button(2)->click();
     EXPECT_EQ(combo.currentIndex(), 2);
     EXPECT_FALSE(comboPopup()->isVisible());
+
+    combo.addItem(huge);
+    combo.showPopup();
+    EXPECT_EQ(comboPopup()->width(), screen.width()) << "no wider than the screen";
+    EXPECT_TRUE(button(3)->text().endsWith(QChar(0x2026))) << button(3)->text().toStdString();
+    EXPECT_EQ(button(3)->toolTip(), huge);
+    EXPECT_EQ(button(0)->text(), longText);
+    combo.hidePopup();
 }
 
 // Screen 1280 x 1024 of xvfb-run, no panels: the placement in rows of 42 + s.

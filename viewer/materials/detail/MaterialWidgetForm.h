@@ -91,6 +91,9 @@ struct MaterialWidgetForm {
         instanceLabel = new QLabel(widget);
         instanceLabel->setObjectName(QStringLiteral("instanceLabel"));
         instanceLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // The row elides the name to the width it has; a long name must not
+        // ask for more.
+        instanceLabel->setMinimumWidth(1);
         instanceLabel->setIndent(0);
         // A material name is the user's text, never markup.
         instanceLabel->setTextFormat(Qt::PlainText);

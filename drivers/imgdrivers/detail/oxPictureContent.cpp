@@ -114,9 +114,8 @@ struct TiffCloser {
 };
 
 // The first directory's strips (or tiles), as Qt's reader decodes it: the
-// distinct bytes they cover against the picture they declare. Strips that
-// all name the same block, or run past the end of the file, hold less
-// than their counts say.
+// bytes they cover against the picture they declare. Strips that run past
+// the end of the file hold less than their counts say.
 const char* tiffRefusal(QIODevice& file)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -154,19 +153,18 @@ const char* tiffRefusal(QIODevice& file)
         spans.emplace_back(begin, begin + std::min(counts[i], size - begin));
     }
     std::sort(spans.begin(), spans.end());
-    // The spans merged: what the strips hold between them, each byte once.
-    std::vector<std::pair<uint64_t, uint64_t>> distinct;
-    for (const auto& span : spans) {
-        if (span.first == span.second)
-            continue;
-        if (!distinct.empty() && span.first <= distinct.back().second)
-            distinct.back().second = std::max(distinct.back().second, span.second);
-        else
-            distinct.push_back(span);
-    }
+    // No writer lets two strips name the same bytes: a few kilobytes decoded
+    // a thousand times over are a forgery, whatever each strip's ratio.
     uint64_t held = 0;
-    for (const auto& span : distinct)
-        held += span.second - span.first;
+    uint64_t end = 0;
+    for (const auto& [begin, stop] : spans) {
+        if (begin == stop)
+            continue;
+        if (begin < end)
+            return "the picture's strips share their data";
+        held += stop - begin;
+        end = stop;
+    }
     const uint64_t pixels = uint64_t(width) * height;
     if (compression != COMPRESSION_JPEG && compression != COMPRESSION_OJPEG) {
         const uint64_t unpacked = (uint64_t(width) * samples * bits + 7) / 8 * height;

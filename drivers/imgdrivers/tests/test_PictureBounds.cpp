@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -93,9 +94,9 @@ std::string pngDeclaring(uint32_t width, uint32_t height, size_t idatBytes)
            chunk("IEND", "");
 }
 
-// An uncompressed grey TIFF of one row a strip whose strips all name the
-// same row of data.
-std::string tiffOfSharedStrips(uint32_t width, uint32_t height)
+// An uncompressed grey TIFF of one row a strip, holding the data of
+// `rows` rows: the strips past them name the last one again.
+std::string tiffOfStrips(uint32_t width, uint32_t height, uint32_t rows)
 {
     const uint32_t entries = 9;
     const uint32_t offsetsAt = 8 + 2 + entries * 12 + 4;
@@ -126,10 +127,11 @@ std::string tiffOfSharedStrips(uint32_t width, uint32_t height)
     entry(279, 4, height, countsAt);
     put32le(out, 0);
     for (uint32_t i = 0; i < height; ++i)
-        put32le(out, dataAt);
+        put32le(out, dataAt + std::min(i, rows - 1) * width);
     for (uint32_t i = 0; i < height; ++i)
         put32le(out, width);
-    out += std::string(width, char(100));
+    for (uint32_t row = 0; row < rows; ++row)
+        out += std::string(width, char(row * 7));
     return out;
 }
 
@@ -214,11 +216,17 @@ TEST(ImageIODriver, PicturesOfFarMoreThanTheirDataCanGiveAreRefused)
         const char* said; // nullptr: the picture loads
     };
     const Row rows[] = {
-        {"TIFF of 4096 strips sharing one row",
-         [&] { return dir.write("shared.tiff", tiffOfSharedStrips(4096, 4096)); },
+        {"TIFF of 4096 strips sharing one row", [&] { return dir.write("shared.tiff", tiffOfStrips(4096, 4096, 1)); },
+         "the picture's strips share their data"},
+        {"TIFF of 64 strips, the last two sharing one row",
+         [&] { return dir.write("few.tiff", tiffOfStrips(64, 64, 63)); }, "the picture's strips share their data"},
+        {"TIFF of 64 strips of their own", [&] { return dir.write("own.tiff", tiffOfStrips(64, 64, 64)); }, nullptr},
+        {"TIFF of 2048 strips, all but one past the end of the file",
+         [&] {
+             const std::string bytes = tiffOfStrips(2048, 2048, 2048);
+             return dir.write("cut.tiff", bytes.substr(0, bytes.size() - 2048 * 2047));
+         },
          "the picture's strips hold too little for the picture it declares"},
-        {"TIFF of 64 strips sharing one row", [&] { return dir.write("few.tiff", tiffOfSharedStrips(64, 64)); },
-         nullptr},
         {"PNG of 4000 x 4000 with 1 KB of data", [&] { return dir.write("short.png", pngDeclaring(4000, 4000, 1024)); },
          "the file is too small for the picture it declares"},
         {"flat PNG of 2048 x 2048",

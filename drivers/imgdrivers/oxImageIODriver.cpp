@@ -6,6 +6,7 @@
 #include "platform/jpegscans/oxJpegScans.h"
 
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxImageIOManager.h"
 #include "scenegraph/io/oxTextureBudget.h"
 
 #include <QtCore/QFile>
@@ -53,6 +54,7 @@ constexpr uint64_t kDecodedBytesPerPixel = 4;
 
 void refuse(const std::string& fileName, const std::string& reason)
 {
+    oxImageIOManager::setLastRefusal(reason);
     std::cerr << "Error oxImageIODriver::loadImage : " << reason << " : " << fileName << std::endl;
 }
 
@@ -271,12 +273,12 @@ JpegOutcome decodeColourJpeg(const std::string& fileName, const std::string& nam
     }
     std::fclose(job.file);
     if (job.scans.refusal() != oxJpegScanRefusal::None)
-        std::cerr << "Error oxImageIODriver::loadImage : " << job.scans.reason() << " : " << fileName << std::endl;
+        refuse(fileName, job.scans.reason());
     else if (tooManyScans)
-        std::cerr << "Error oxImageIODriver::loadImage : more scans than a picture needs : " << fileName << std::endl;
+        refuse(fileName, "more scans than a picture needs");
     else if (job.outcome == JpegOutcome::Refused)
-        std::cerr << "Error oxImageIODriver::loadImage : progressive picture too large to decode ("
-                  << job.info.image_width << " x " << job.info.image_height << ") : " << fileName << std::endl;
+        refuse(fileName, "progressive picture too large to decode (" + std::to_string(job.info.image_width) + " x " +
+                             std::to_string(job.info.image_height) + ")");
     if (job.outcome == JpegOutcome::Decoded)
         out = job.image;
     return job.outcome;

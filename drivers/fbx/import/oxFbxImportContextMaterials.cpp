@@ -128,7 +128,8 @@ oxPointer<oxImage> oxFbxImportContext::loadTextureImage(const std::string& utf8P
         !oxIoManager::get().getImageIOManager().loadImage(image, key, oxStringUtils::ExtractFileBaseName(path),
                                                           oxImageFormatMode(36)) ||
         !image) {
-        mDriver.addError(2, path);
+        const std::string reason = regular ? oxImageIOManager::lastRefusal() : std::string();
+        mDriver.addError(2, reason.empty() ? path : path + " (" + reason + ")");
         return nullptr;
     }
     mImageCache.emplace(key, image);

@@ -3,6 +3,7 @@
 #include "scenegraph/io/oxTextureFileLocator.h"
 
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxImageIOManager.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
@@ -330,9 +331,10 @@ void oxObjReader::buildAllTextures(const std::string& folder, oxCatalog<oxImage>
                 oxPointer<oxImage> image;
                 if (!loader.loadImage(image, path, imageName, oxImageFormatMode(36)) || !image) {
                     // A damaged image would otherwise show as a white face without a word.
+                    const std::string& reason = oxImageIOManager::lastRefusal();
                     oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
                         << "OBJ texture image could not be loaded : " << path;
-                    error(kImageNotLoaded, -1, file);
+                    error(kImageNotLoaded, -1, reason.empty() ? file : file + " (" + reason + ")");
                     continue;
                 }
                 images.Insert(image.get());

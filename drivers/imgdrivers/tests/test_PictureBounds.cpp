@@ -135,6 +135,37 @@ std::string tiffOfStrips(uint32_t width, uint32_t height, uint32_t rows)
     return out;
 }
 
+// A grey TIFF of one strip holding the data given, compressed as told.
+std::string tiffOfOneStrip(uint32_t width, uint32_t height, uint32_t compression, const std::string& data)
+{
+    const uint32_t entries = 9;
+    std::string out("II*\0", 4);
+    put32le(out, 8);
+    put16le(out, entries);
+    const auto entry = [&](uint32_t tag, uint32_t type, uint32_t value) {
+        put16le(out, tag);
+        put16le(out, type);
+        put32le(out, 1);
+        if (type == 3) {
+            put16le(out, value);
+            put16le(out, 0);
+        } else {
+            put32le(out, value);
+        }
+    };
+    entry(256, 4, width);
+    entry(257, 4, height);
+    entry(258, 3, 8);
+    entry(259, 3, compression);
+    entry(262, 3, 1);
+    entry(273, 4, 8 + 2 + entries * 12 + 4);
+    entry(277, 3, 1);
+    entry(278, 4, height);
+    entry(279, 4, uint32_t(data.size()));
+    put32le(out, 0);
+    return out + data;
+}
+
 std::string qtFile(const ox::test::oxTestTempDir& dir, const std::string& name, const char* format, int width,
                    int height)
 {
@@ -227,6 +258,20 @@ TEST(ImageIODriver, PicturesOfFarMoreThanTheirDataCanGiveAreRefused)
              return dir.write("cut.tiff", bytes.substr(0, bytes.size() - 2048 * 2047));
          },
          "the picture's strips hold too little for the picture it declares"},
+        {"TIFF whose JPEG strip repeats a scan 3000 times",
+         [&] {
+             const std::vector<uint8_t> grey = ox::test::encodeJpeg(64, 48, 1, std::vector<uint8_t>(64 * 48, 90), true);
+             return dir.write("scans.tiff", tiffOfOneStrip(64, 48, 7,
+                                                           ox::test::withLastScanRepeated(
+                                                               std::string(grey.begin(), grey.end()), 3000)));
+         },
+         "more scans than a picture needs"},
+        {"TIFF of one JPEG strip",
+         [&] {
+             const std::vector<uint8_t> grey = ox::test::encodeJpeg(64, 48, 1, std::vector<uint8_t>(64 * 48, 90));
+             return dir.write("jpeg.tiff", tiffOfOneStrip(64, 48, 7, std::string(grey.begin(), grey.end())));
+         },
+         nullptr},
         {"PNG of 4000 x 4000 with 1 KB of data", [&] { return dir.write("short.png", pngDeclaring(4000, 4000, 1024)); },
          "the file is too small for the picture it declares"},
         {"flat PNG of 2048 x 2048",

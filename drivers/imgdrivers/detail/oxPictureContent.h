@@ -20,10 +20,11 @@ PictureFormat pictureFormatOf(const QByteArray& head);
 // The name of Qt's reader of the format ("jpeg", "png", "tiff").
 const char* qtReaderName(PictureFormat format);
 
-// Deflate gives at most some 1032 bytes for one, TIFF's LZW some 1400; a
+// Deflate gives at most some 1032 bytes for one, TIFF's LZW some 1500: a
 // file whose compressed data would give more holds less than its header
-// declares, or lets many strips share one block of data.
-constexpr int64_t kMaxUnpackedBytesPerByte = 1400;
+// declares. (LZMA and Zstandard give more of a flat picture, and such a
+// TIFF is refused: a texture of one colour needs no large picture.)
+constexpr int64_t kMaxUnpackedBytesPerByte = 2048;
 // A flat JPEG still spends a few bits on every 8 x 8 block, so a real file
 // holds well under a thousand pixels per byte.
 constexpr int64_t kMaxJpegPixelsPerByte = 4096;

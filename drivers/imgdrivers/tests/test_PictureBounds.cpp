@@ -252,10 +252,10 @@ TEST(ImageIODriver, PicturesOfFarMoreThanTheirDataCanGiveAreRefused)
         {"TIFF of 64 strips, the last two sharing one row",
          [&] { return dir.write("few.tiff", tiffOfStrips(64, 64, 63)); }, "the picture's strips share their data"},
         {"TIFF of 64 strips of their own", [&] { return dir.write("own.tiff", tiffOfStrips(64, 64, 64)); }, nullptr},
-        {"TIFF of 2048 strips, all but one past the end of the file",
+        {"TIFF of 4096 strips, all but one past the end of the file",
          [&] {
-             const std::string bytes = tiffOfStrips(2048, 2048, 2048);
-             return dir.write("cut.tiff", bytes.substr(0, bytes.size() - 2048 * 2047));
+             const std::string bytes = tiffOfStrips(4096, 4096, 4096);
+             return dir.write("cut.tiff", bytes.substr(0, bytes.size() - 4096 * 4095));
          },
          "the picture's strips hold too little for the picture it declares"},
         {"TIFF whose JPEG strip repeats a scan 3000 times",

@@ -1,11 +1,15 @@
 #include "drivers/imgdrivers/oxImageIODriver.h"
 
+#include "drivers/imgdrivers/detail/oxPictureContent.h"
 #include "drivers/imgdrivers/detail/oxQImagePixels.h"
 
 #include "platform/jpegscans/oxJpegScans.h"
 
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxImageIOManager.h"
+#include "scenegraph/io/oxTextureBudget.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -40,29 +45,83 @@ bool holdsPixels(const oxImage& image, int bytesPerPixel)
 // The most pixels a picture may declare: four bytes each stay within the
 // image's 32-bit byte count.
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
-// A flat JPEG still spends a few bits on every 8 x 8 block, so a real file
-// holds well under a thousand pixels per byte; a few hundred bytes declaring
-// a picture of gigapixels would keep the decoder busy for minutes.
-constexpr int64_t kMaxJpegPixelsPerByte = 4096;
+// The longest side a texture may have: what the GLs this runs on take, at
+// most 256 MB of pixels. Larger JPEGs decode reduced; other pictures would
+// be decoded whole before they could be reduced, and are refused.
+constexpr int kMaxTextureSide = 8192;
+// A picture is decoded into 32 bits a pixel before it becomes an image.
+constexpr uint64_t kDecodedBytesPerPixel = 4;
+
+void refuse(const std::string& fileName, const std::string& reason)
+{
+    oxImageIOManager::setLastRefusal(reason);
+    std::cerr << "Error oxImageIODriver::loadImage : " << reason << " : " << fileName << std::endl;
+}
+
+std::string sizeText(QSize size)
+{
+    return std::to_string(size.width()) + " x " + std::to_string(size.height());
+}
+
+std::string bytesText(uint64_t bytes)
+{
+    return bytes >= (uint64_t(1) << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+}
+
+QSize reducedBy(QSize size, int denominator)
+{
+    return {(size.width() + denominator - 1) / denominator, (size.height() + denominator - 1) / denominator};
+}
 
 // Refuses, from the header alone, pictures whose decoding could only exhaust
 // the memory or the time of the load.
-bool declaresPlausibleSize(QImageReader& reader, const std::string& fileName)
+bool declaresPlausibleSize(QSize size, impl::PictureFormat format, int64_t fileSize, const std::string& fileName)
 {
-    const QSize size = reader.size();
     if (!size.isValid())
         return true;
     const int64_t pixels = int64_t(size.width()) * int64_t(size.height());
     const char* refusal = nullptr;
     if (pixels > kMaxPixels)
         refusal = "picture too large";
-    else if (reader.format() == "jpeg" && pixels > QFileInfo(reader.fileName()).size() * kMaxJpegPixelsPerByte)
+    else if (format == impl::PictureFormat::Jpeg && pixels > fileSize * impl::kMaxJpegPixelsPerByte)
         refusal = "the file is too small for the picture it declares";
     if (!refusal)
         return true;
-    std::cerr << "Error oxImageIODriver::loadImage : " << refusal << " (" << size.width() << " x " << size.height()
-              << ") : " << fileName << std::endl;
+    refuse(fileName, std::string(refusal) + " (" + sizeText(size) + ")");
     return false;
+}
+
+// The reduction (1, 2, 4 or 8, as libjpeg decodes JPEGs) that brings the
+// picture within a texture's side and within what the model's budget has
+// left; 0, with the reason given, when none does.
+int textureReduction(QSize size, impl::PictureFormat format, const oxTextureBudget* budget, const std::string& fileName)
+{
+    if (!size.isValid())
+        return 1;
+    const uint64_t left = budget ? budget->remaining() : UINT64_MAX;
+    const int largest = format == impl::PictureFormat::Jpeg ? 8 : 1;
+    for (int denominator = 1; denominator <= largest; denominator *= 2) {
+        const QSize reduced = reducedBy(size, denominator);
+        const uint64_t bytes = uint64_t(reduced.width()) * uint64_t(reduced.height()) * kDecodedBytesPerPixel;
+        if (reduced.width() > kMaxTextureSide || reduced.height() > kMaxTextureSide || bytes > left)
+            continue;
+        if (denominator > 1)
+            std::cerr << "Warning oxImageIODriver::loadImage : picture reduced to " << sizeText(reduced) << " ("
+                      << sizeText(size)
+                      << (size.width() > kMaxTextureSide || size.height() > kMaxTextureSide
+                              ? " is larger than a texture may be"
+                              : " passes what the model's textures have left")
+                      << ") : " << fileName << std::endl;
+        return denominator;
+    }
+    if (size.width() > kMaxTextureSide || size.height() > kMaxTextureSide)
+        refuse(fileName, "picture larger than a texture may be (" + sizeText(size) + ", at most " +
+                             std::to_string(kMaxTextureSide) + " a side)");
+    else
+        refuse(fileName, "the model's textures have taken their budget (" + sizeText(size) + " needs " +
+                             bytesText(uint64_t(size.width()) * uint64_t(size.height()) * kDecodedBytesPerPixel) +
+                             ", " + bytesText(left) + " left)");
+    return 0;
 }
 
 // A progressive or multi-scan JPEG is held whole as DCT coefficients, two
@@ -113,6 +172,8 @@ struct JpegDecoding {
     oxJpegScanGuard scans;
     std::FILE* file = nullptr;
     oxImage::FormatMode format = oxImage::IT_RGB888;
+    // The picture decodes at 1 / denominator of its size.
+    int denominator = 1;
     const char* name = "";
     // Only the header is judged; the pixels are left to Qt's reader.
     bool headerOnly = false;
@@ -152,6 +213,8 @@ void runJpegDecoding(JpegDecoding& job)
     }
     const int bytesPerPixel = job.format == oxImage::IT_RGBA8888 ? 4 : 3;
     job.info.out_color_space = bytesPerPixel == 4 ? JCS_EXT_RGBA : JCS_RGB;
+    job.info.scale_num = 1;
+    job.info.scale_denom = unsigned(job.denominator);
     jpeg_start_decompress(&job.info);
     job.image = new oxImage(job.format, int(job.info.output_width), int(job.info.output_height), nullptr, job.name);
     job.image->AllocateData();
@@ -190,10 +253,11 @@ void runJpegDecoding(JpegDecoding& job)
 // one of more scans than a picture needs (counted from the markers for the
 // files Qt's reader takes, whose decoder cannot be hooked).
 JpegOutcome decodeColourJpeg(const std::string& fileName, const std::string& name, oxImage::FormatMode format,
-                             bool headerOnly, oxPointer<oxImage>& out)
+                             bool headerOnly, int denominator, oxPointer<oxImage>& out)
 {
     JpegDecoding job;
     job.headerOnly = headerOnly;
+    job.denominator = denominator;
     job.file = std::fopen(fileName.c_str(), "rb");
     if (!job.file)
         return JpegOutcome::LeftToQt;
@@ -209,12 +273,12 @@ JpegOutcome decodeColourJpeg(const std::string& fileName, const std::string& nam
     }
     std::fclose(job.file);
     if (job.scans.refusal() != oxJpegScanRefusal::None)
-        std::cerr << "Error oxImageIODriver::loadImage : " << job.scans.reason() << " : " << fileName << std::endl;
+        refuse(fileName, job.scans.reason());
     else if (tooManyScans)
-        std::cerr << "Error oxImageIODriver::loadImage : more scans than a picture needs : " << fileName << std::endl;
+        refuse(fileName, "more scans than a picture needs");
     else if (job.outcome == JpegOutcome::Refused)
-        std::cerr << "Error oxImageIODriver::loadImage : progressive picture too large to decode ("
-                  << job.info.image_width << " x " << job.info.image_height << ") : " << fileName << std::endl;
+        refuse(fileName, "progressive picture too large to decode (" + std::to_string(job.info.image_width) + " x " +
+                             std::to_string(job.info.image_height) + ")");
     if (job.outcome == JpegOutcome::Decoded)
         out = job.image;
     return job.outcome;
@@ -288,20 +352,47 @@ bool oxImageIODriver::loadImage(oxPointer<oxImage>& out, const std::string& file
 {
     if (wantedMode != IT_RGB888 && wantedMode != IT_RGBA8888 && wantedMode != IT_QUANTITY)
         return false;
-    QImageReader reader(QString::fromUtf8(fileName.c_str()));
-    if (!declaresPlausibleSize(reader, fileName))
+    QFile file(QString::fromUtf8(fileName.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    if (reader.format() == "jpeg") {
+    // Qt would choose its decoder from the content whatever the name, among
+    // formats none of the bounds below know (an MNG holding a JPEG, say).
+    const impl::PictureFormat kind = impl::pictureFormatOf(file.peek(8));
+    if (kind == impl::PictureFormat::Other) {
+        refuse(fileName, "not a JPEG, PNG or TIFF picture");
+        return false;
+    }
+    if (const char* refusal = impl::packedDataRefusal(file, kind)) {
+        refuse(fileName, refusal);
+        return false;
+    }
+    if (!file.seek(0))
+        return false;
+    QImageReader reader(&file, impl::qtReaderName(kind));
+    reader.setAutoDetectImageFormat(false);
+    const QSize declared = reader.size();
+    if (!declaresPlausibleSize(declared, kind, file.size(), fileName))
+        return false;
+    oxTextureBudget* budget = oxTextureBudget::current();
+    const int denominator = textureReduction(declared, kind, budget, fileName);
+    if (denominator == 0)
+        return false;
+    if (denominator > 1)
+        reader.setScaledSize(reducedBy(declared, denominator));
+    if (kind == impl::PictureFormat::Jpeg) {
         // Every JPEG's header is read here, the ones Qt decodes included:
         // Qt's reader would hold the same coefficients.
         const std::string& name = imageName.empty() ? fileName : imageName;
         const oxImage::FormatMode format =
             wantedMode == IT_QUANTITY ? oxImage::IT_RGB888 : oxImage::FormatMode(wantedMode);
         oxPointer<oxImage> image;
-        const JpegOutcome outcome = decodeColourJpeg(fileName, name, format, wantedMode == IT_QUANTITY, image);
+        const JpegOutcome outcome =
+            decodeColourJpeg(fileName, name, format, wantedMode == IT_QUANTITY, denominator, image);
         if (outcome == JpegOutcome::Refused)
             return false;
         if (outcome == JpegOutcome::Decoded) {
+            if (budget)
+                budget->spend(image->byteSize());
             out = image;
             return true;
         }
@@ -340,6 +431,8 @@ bool oxImageIODriver::loadImage(oxPointer<oxImage>& out, const std::string& file
     if (!holdsPixels(*image, bytesPerPixel))
         return false;
     impl::copyToRawRows(picture, image->GetData(), bytesPerPixel);
+    if (budget)
+        budget->spend(image->byteSize());
     out = image;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "drivers/imgdrivers/oxImgCompressorDriver.h"
 
+#include "drivers/imgdrivers/detail/oxPictureContent.h"
 #include "drivers/imgdrivers/detail/oxQImagePixels.h"
 
 #include "platform/jpegscans/oxJpegScans.h"
@@ -9,6 +10,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 
 #include <cstring>
 #include <cstdint>
@@ -70,8 +72,26 @@ bool oxImgCompressorDriver::decompressImage(oxImage& image) const
                   << image.GetName() << std::endl;
         return false;
     }
-    QImage decoded;
-    if (!decoded.loadFromData(image.GetData(), int(image.byteSize()), source == oxImage::IT_JPG ? "JPG" : "PNG"))
+    // The data are a stream's: only the format the image claims is decoded,
+    // and only at the image's own size, judged from the header first.
+    const impl::PictureFormat claimed =
+        source == oxImage::IT_JPG ? impl::PictureFormat::Jpeg : impl::PictureFormat::Png;
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(image.GetData()), int(image.byteSize()));
+    QBuffer device;
+    device.setData(bytes);
+    if (impl::pictureFormatOf(bytes.left(8)) != claimed || !device.open(QIODevice::ReadOnly) ||
+        impl::packedDataRefusal(device, claimed) || !device.seek(0))
+        return false;
+    QImageReader reader(&device, impl::qtReaderName(claimed));
+    reader.setAutoDetectImageFormat(false);
+    const QSize declared = reader.size();
+    if (declared != QSize(image.GetBound(0), image.GetBound(1)) ||
+        (claimed == impl::PictureFormat::Jpeg &&
+         int64_t(declared.width()) * declared.height() > int64_t(bytes.size()) * impl::kMaxJpegPixelsPerByte))
+        return false;
+    QImage decoded = reader.read();
+    if (decoded.isNull())
         return false;
     decoded = impl::readableQImage(decoded);
     const QImage::Format format = decoded.format();

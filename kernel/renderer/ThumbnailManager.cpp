@@ -11,6 +11,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QImageReader>
 #include <QtGui/QPixmapCache>
 
 #include <algorithm>
@@ -216,8 +217,15 @@ QPixmap ThumbnailManager::getPixmap(uint32_t id) const
     const auto entry = mPaths.find(id);
     if (entry == mPaths.end() || entry->second.path.isEmpty())
         return {};
-    if (pixmap.load(entry->second.path))
-        QPixmapCache::insert(cacheKey(id), pixmap);
+    // The worker writes PNG only: whatever else lies in the folder under
+    // that name goes to no decoder.
+    QImageReader reader(entry->second.path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return {};
+    pixmap = QPixmap::fromImage(picture);
+    QPixmapCache::insert(cacheKey(id), pixmap);
     return pixmap;
 }
 

@@ -4,9 +4,26 @@
 
 namespace ox {
 
+namespace {
+
+thread_local std::string tLastRefusal;
+
+} // namespace
+
+const std::string& oxImageIOManager::lastRefusal()
+{
+    return tLastRefusal;
+}
+
+void oxImageIOManager::setLastRefusal(const std::string& reason)
+{
+    tLastRefusal = reason;
+}
+
 bool oxImageIOManager::loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,
                                  oxImageFormatMode wantedMode) const
 {
+    tLastRefusal.clear();
     const oxCoreImageIODriver* driver =
         getFirstLoadDriver({nullptr, oxStringUtils::ExtractFileExtension(fileName)}, oxVariantMapImpl());
     return driver && driver->loadImage(out, fileName, imageName, wantedMode);

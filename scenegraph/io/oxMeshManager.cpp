@@ -1,5 +1,7 @@
 #include "scenegraph/io/oxMeshManager.h"
 
+#include "scenegraph/io/oxTextureBudget.h"
+
 #include "system/oxDirUtils.h"
 #include "system/oxStringUtils.h"
 
@@ -51,6 +53,9 @@ bool oxMeshManager::loadMeshes(std::vector<oxPointer<oxObject>>& out, const std:
     if (!driver)
         return false;
     driver->clearErrorMessages();
+    // Every picture the model names, through whichever reader, counts
+    // against one budget.
+    const oxTextureBudget::Scope textures;
     bool result;
     if (images) {
         result = driver->loadMeshes(out, fileName, notifier, options, *images);

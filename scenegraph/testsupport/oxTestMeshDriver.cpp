@@ -31,6 +31,8 @@ bool oxTestMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDev
 {
     ++loadCalls;
     lastCatalog = &images;
+    if (duringLoad)
+        duringLoad();
     out.insert(out.end(), objectsToReturn.begin(), objectsToReturn.end());
     for (const oxErrorMessage& message : messagesToReport)
         addErrorMessage(message.code, message.line, message.text);
@@ -43,6 +45,8 @@ bool oxTestMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, const s
     ++loadCalls;
     lastFileName = fileName;
     lastCatalog = &images;
+    if (duringLoad)
+        duringLoad();
     out.insert(out.end(), objectsToReturn.begin(), objectsToReturn.end());
     for (const oxErrorMessage& message : messagesToReport)
         addErrorMessage(message.code, message.line, message.text);

@@ -2,6 +2,7 @@
 
 #include "scenegraph/io/oxCoreMeshDriver.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     int saveCalls = 0;
     std::string lastFileName;
     oxCatalog<oxImage>* lastCatalog = nullptr;
+    // Called inside every load, for what a real driver would do there.
+    std::function<void()> duringLoad;
 
     HandleRequestResult canLoad(const std::pair<oxIoDevice*, std::string>& request,
                                 const oxVariantMapImpl& options) const override;

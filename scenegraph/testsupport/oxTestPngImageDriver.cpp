@@ -1,6 +1,7 @@
 #include "scenegraph/testsupport/oxTestPngImageDriver.h"
 
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxImageIOManager.h"
 
 #include <png.h>
 
@@ -27,8 +28,11 @@ bool oxTestPngImageDriver::loadImage(oxPointer<oxImage>& out, const std::string&
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, fileName.c_str()))
+    // Refusals carry a reason, as the real drivers give theirs.
+    if (!png_image_begin_read_from_file(&image, fileName.c_str())) {
+        oxImageIOManager::setLastRefusal("libpng cannot read it");
         return false;
+    }
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[PNG_IMAGE_SIZE(image)]);
@@ -36,6 +40,7 @@ bool oxTestPngImageDriver::loadImage(oxPointer<oxImage>& out, const std::string&
     const auto bottomUp = -png_int_32(PNG_IMAGE_ROW_STRIDE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.get(), bottomUp, nullptr)) {
         png_image_free(&image);
+        oxImageIOManager::setLastRefusal("libpng cannot read it");
         return false;
     }
     out = new oxImage(alpha ? oxImage::IT_RGBA8888 : oxImage::IT_RGB888, int(image.width), int(image.height),

@@ -168,9 +168,14 @@ private:
     // decoded once, also when it is missing or damaged.
     struct NamedImage {
         oxPointer<oxImage> image;
+        // What a failure is reported as: the path, with the driver's reason.
         std::string path;
     };
-    std::map<std::string, oxPointer<oxImage>> mImageCache;
+    struct LoadedImage {
+        oxPointer<oxImage> image;
+        std::string refusal;
+    };
+    std::map<std::string, LoadedImage> mImageCache;
     std::map<std::string, NamedImage> mImageOfName;
     std::map<fbx::FbxObject*, oxPointer<oxSemanticMetaData>> mComponentMetadataCache;
     std::map<fbx::FbxObject*, oxPointer<oxInstanceDefId>> mInstanceDefinitionCache;

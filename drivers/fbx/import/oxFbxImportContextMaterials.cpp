@@ -123,16 +123,24 @@ oxPointer<oxImage> oxFbxImportContext::loadTextureImage(const std::string& utf8P
             // Texture paths come from the file: only a regular file is
             // opened, never a device, pipe or folder that a path could name.
             struct stat info {};
-            oxPointer<oxImage> image;
+            LoadedImage loaded;
             const bool regular = ::stat(key.c_str(), &info) == 0 && S_ISREG(info.st_mode);
             if (!regular || !oxIoManager::msInstance ||
-                !oxIoManager::get().getImageIOManager().loadImage(image, key, oxStringUtils::ExtractFileBaseName(path),
-                                                                  oxImageFormatMode(36)))
-                image = nullptr;
+                !oxIoManager::get().getImageIOManager().loadImage(
+                    loaded.image, key, oxStringUtils::ExtractFileBaseName(path), oxImageFormatMode(36)) ||
+                !loaded.image) {
+                loaded.image = nullptr;
+                if (regular)
+                    loaded.refusal = oxImageIOManager::lastRefusal();
+            }
             // The file does not change within the load: a failure stays one.
-            cached = mImageCache.emplace(key, image).first;
+            cached = mImageCache.emplace(key, std::move(loaded)).first;
         }
-        named = mImageOfName.emplace(utf8Path, NamedImage{cached->second, path}).first;
+        const std::string& refusal = cached->second.refusal;
+        named = mImageOfName
+                    .emplace(utf8Path, NamedImage{cached->second.image,
+                                                  refusal.empty() ? path : path + " (" + refusal + ")"})
+                    .first;
     }
     if (!named->second.image)
         mDriver.addError(2, named->second.path);

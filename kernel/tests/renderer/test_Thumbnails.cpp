@@ -150,6 +150,14 @@ TEST_F(Thumbnails, PublishedPicturesComeFromTheCacheOrTheirFile)
     const QPixmap reloaded = mManager->getPixmap(id);
     ASSERT_FALSE(reloaded.isNull()) << "read back from its file";
     EXPECT_EQ(reloaded.toImage().pixel(3, 3), qRgba(10, 200, 30, 255));
+    // The file is read as the PNG the worker wrote, never as what Qt would
+    // guess from other content put in its place.
+    const QString file = mCache + QStringLiteral("/%1.png").arg(id);
+    ASSERT_TRUE(reloaded.toImage().save(file, "BMP"));
+    QPixmapCache::clear();
+    EXPECT_TRUE(mManager->getPixmap(id).isNull());
+    ASSERT_TRUE(reloaded.toImage().save(file, "PNG"));
+    EXPECT_FALSE(mManager->getPixmap(id).isNull());
 
     // Requested again: the previous picture stays until the new one comes.
     (void)mManager->requestThumbnail(ThumbnailManager::Priority1, ids({1}), 8, 8, id);

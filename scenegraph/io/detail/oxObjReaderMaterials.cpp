@@ -3,6 +3,7 @@
 #include "scenegraph/io/oxTextureFileLocator.h"
 
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxImageIOManager.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
@@ -341,8 +342,13 @@ void oxObjReader::buildAllTextures(const std::string& folder, oxCatalog<oxImage>
     // file named by thousands of materials is looked for and decoded once,
     // and so is one missing or damaged, which would otherwise cost a search
     // of its folders and a decode for every material naming it.
-    std::map<std::string, oxPointer<oxImage>> imageOfPath;
-    std::map<std::string, oxPointer<oxImage>> imageOfName;
+    struct Found {
+        oxPointer<oxImage> image;
+        // The driver's reason when the image could not be had, for the message.
+        std::string refusal;
+    };
+    std::map<std::string, Found> imageOfPath;
+    std::map<std::string, Found> imageOfName;
     std::set<std::string> usedNames;
     for (auto& [name, material] : mMaterials) {
         if (material.textureFiles.empty())
@@ -359,23 +365,24 @@ void oxObjReader::buildAllTextures(const std::string& folder, oxCatalog<oxImage>
                 if (!path.empty() && known == imageOfPath.end()) {
                     const std::string imageName =
                         oxObjMeshDriver::GetUniqueName(oxStringUtils::ExtractFileBaseName(path), usedNames);
-                    oxPointer<oxImage> image;
-                    if (!loader.loadImage(image, path, imageName, oxImageFormatMode(36)) || !image) {
+                    Found found;
+                    if (!loader.loadImage(found.image, path, imageName, oxImageFormatMode(36)) || !found.image) {
                         // A damaged image would otherwise show as a white face without a word.
                         oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
                             << "OBJ texture image could not be loaded : " << path;
-                        image = nullptr;
+                        found.image = nullptr;
+                        found.refusal = oxImageIOManager::lastRefusal();
                     } else {
-                        images.Insert(image.get());
+                        images.Insert(found.image.get());
                     }
-                    known = imageOfPath.emplace(path, image).first;
+                    known = imageOfPath.emplace(path, std::move(found)).first;
                 }
-                const oxPointer<oxImage> found = known == imageOfPath.end() ? oxPointer<oxImage>() : known->second;
-                named = imageOfName.emplace(file, found).first;
+                named = imageOfName.emplace(file, known == imageOfPath.end() ? Found() : known->second).first;
             }
-            oxImage* image = named->second.get();
+            oxImage* image = named->second.image.get();
             if (!image) {
-                error(kImageNotLoaded, -1, file);
+                const std::string& reason = named->second.refusal;
+                error(kImageNotLoaded, -1, reason.empty() ? file : file + " (" + reason + ")");
                 continue;
             }
             oxPointer<oxTexture> texture = new oxTexture(image->GetName().c_str(), image, oxTexture::CT_NONE, true);

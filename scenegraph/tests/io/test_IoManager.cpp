@@ -1,6 +1,7 @@
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/io/oxMaterialInfo.h"
+#include "scenegraph/io/oxTextureBudget.h"
 #include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestMeshDriver.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 using namespace ox;
 using ox::test::oxTestMeshDriver;
@@ -142,6 +145,26 @@ TEST_F(IoManagerTest, LoadMeshesHandsCatalogueAndMessages)
     EXPECT_FALSE(meshes().loadMeshes(out, "a.stl", nullptr, oxVariantMapImpl(), &images, &messages));
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "kept");
+}
+
+// Whatever the reader, the pictures a model names are bounded together, and
+// the next model starts with the whole budget again.
+TEST_F(IoManagerTest, EachModelLoadSpendsItsOwnTextureBudget)
+{
+    oxTestMeshDriver driver({"veb"}, {});
+    std::vector<uint64_t> seen;
+    driver.duringLoad = [&] {
+        oxTextureBudget* budget = oxTextureBudget::current();
+        seen.push_back(budget ? budget->remaining() : 0);
+        if (budget)
+            budget->spend(1000);
+    };
+    meshes().registerDriver(&driver, true);
+    std::vector<oxPointer<oxObject>> out;
+    EXPECT_TRUE(meshes().loadMeshes(out, "a.veb", nullptr, oxVariantMapImpl(), nullptr, nullptr));
+    EXPECT_EQ(oxTextureBudget::current(), nullptr);
+    EXPECT_TRUE(meshes().loadMeshes(out, "b.veb", nullptr, oxVariantMapImpl(), nullptr, nullptr));
+    EXPECT_EQ(seen, (std::vector<uint64_t>{oxTextureBudget::kModelBytes, oxTextureBudget::kModelBytes}));
 }
 
 TEST_F(IoManagerTest, LoadMeshWantsExactlyOneObject)

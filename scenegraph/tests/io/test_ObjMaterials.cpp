@@ -166,7 +166,7 @@ TEST_F(ObjMaterialsTest, ATextureImageThatDoesNotLoadIsReported)
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.codes(), (std::vector<int64_t>{38}));
     ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(result.messages[0].text, "broken.png");
+    EXPECT_EQ(result.messages[0].text, "broken.png (libpng cannot read it)") << "with the driver's reason";
     EXPECT_EQ(textureOf(result.geometry("ga"), oxTexture::DIFFUSE), nullptr);
     EXPECT_NE(textureOf(result.geometry("gb"), oxTexture::DIFFUSE), nullptr);
     EXPECT_EQ(log.count("OBJ texture image could not be loaded"), 1);

@@ -229,7 +229,8 @@ TEST_F(ObjMaterialsTest, EachLibraryAndEachTextureIsReadOncePerLoad)
     ASSERT_EQ(many.codes(), (std::vector<int64_t>{38, 38}));
     EXPECT_EQ(many.images->GetQuantity(), 1);
     for (const oxErrorMessage& message : many.messages)
-        EXPECT_TRUE(message.text == "broken.png (25 times)" || message.text == "missing.png (25 times)")
+        EXPECT_TRUE(message.text == "broken.png (libpng cannot read it) (25 times)" ||
+                    message.text == "missing.png (25 times)")
             << message.text;
     EXPECT_NE(textureOf(many.geometry("g7"), oxTexture::SPECULAR), nullptr);
 }

@@ -14,6 +14,7 @@
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxLog.h"
 
 #include <algorithm>
@@ -34,7 +35,6 @@ constexpr size_t kMaxElements = size_t(std::numeric_limits<int32_t>::max()) / 16
 // is converted once per path; a small graph of shared children would
 // otherwise unfold into billions of nodes, so repeats are bounded.
 constexpr size_t kMaxRepeatedNodes = 1024;
-constexpr int kMaxNodeDepth = 4096;
 
 void logWarning(const std::string& text)
 {
@@ -358,8 +358,14 @@ void GltfSceneBuilder::convertAttribute(const AccessorData& source, char* destin
 }
 
 oxPointer<oxScene> GltfSceneBuilder::convertScene(const tinygltf::Model& model, const tinygltf::Scene& scene,
-                                                  oxProgressNotifierInterface*, std::string&)
+                                                  oxProgressNotifierInterface*, std::string& error)
 {
+    const size_t levels = nodeLevels(model, scene);
+    if (levels > oxBaseStream::kMaxNodeNesting) {
+        error = "nodes nest " + std::to_string(levels) + " levels deep, more than " +
+                std::to_string(oxBaseStream::kMaxNodeNesting);
+        return nullptr;
+    }
     for (size_t mesh = 0; mesh < model.meshes.size(); ++mesh)
         prepareMeshBuffers(model, int(mesh));
     computeNormals();
@@ -379,6 +385,58 @@ oxPointer<oxScene> GltfSceneBuilder::convertScene(const tinygltf::Model& model, 
     root->UpdateGS_Flags();
     root->Clean_Flags();
     return root;
+}
+
+size_t GltfSceneBuilder::nodeLevels(const tinygltf::Model& model, const tinygltf::Scene& scene)
+{
+    // Depth first, the path an explicit stack: the height of a node is
+    // known once its last child is done, and a node reached again (shared,
+    // invalid glTF) keeps the height it was given.
+    enum : uint8_t { kUnseen, kOnPath, kDone };
+    const size_t count = model.nodes.size();
+    std::vector<uint8_t> state(count, kUnseen);
+    std::vector<size_t> height(count, 0);
+    struct Step {
+        size_t node;
+        size_t next;
+        size_t below;
+    };
+    std::vector<Step> path;
+    size_t deepest = 0;
+    for (const int top : scene.nodes) {
+        if (top < 0 || size_t(top) >= count || state[size_t(top)] != kUnseen)
+            continue;
+        state[size_t(top)] = kOnPath;
+        path.push_back({size_t(top), 0, 0});
+        while (!path.empty()) {
+            Step& step = path.back();
+            const std::vector<int>& children = model.nodes[step.node].children;
+            if (step.next == children.size()) {
+                state[step.node] = kDone;
+                height[step.node] = step.below + 1;
+                const size_t done = height[step.node];
+                path.pop_back();
+                if (path.empty())
+                    deepest = std::max(deepest, done);
+                else
+                    path.back().below = std::max(path.back().below, done);
+                continue;
+            }
+            const int child = children[step.next++];
+            if (child < 0 || size_t(child) >= count || state[size_t(child)] == kOnPath)
+                continue;
+            if (state[size_t(child)] == kDone) {
+                step.below = std::max(step.below, height[size_t(child)]);
+                continue;
+            }
+            state[size_t(child)] = kOnPath;
+            path.push_back({size_t(child), 0, 0});
+        }
+    }
+    for (const int top : scene.nodes)
+        if (top >= 0 && size_t(top) < count)
+            deepest = std::max(deepest, height[size_t(top)]);
+    return deepest + 1;
 }
 
 void GltfSceneBuilder::skipPrimitive(const std::string& where, const std::string& reason)
@@ -671,7 +729,9 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
         logWarning("node " + std::to_string(nodeIndex) + " is its own descendant: skipped");
         return nullptr;
     }
-    if (depth > kMaxNodeDepth || mConvertedNodes >= 4 * mOnPath.size() + kMaxRepeatedNodes) {
+    // The scene is its top nodes' parent: depth 0 is its second level.
+    if (size_t(depth) + 2 > oxBaseStream::kMaxNodeNesting ||
+        mConvertedNodes >= 4 * mOnPath.size() + kMaxRepeatedNodes) {
         logWarning("node " + std::to_string(nodeIndex) + " skipped: the node tree is too large");
         return nullptr;
     }

@@ -11,6 +11,7 @@
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxDirUtils.h"
 #include "system/oxProgressNotifier.h"
 #include "system/oxStringUtils.h"
@@ -122,6 +123,9 @@ bool oxFbxImportContext::importFile(oxPointer<oxSpatial>& out, const std::string
 
     fbx::FbxImporter* importer = fbx::FbxImporter::Create(mManager, "");
     importer->SetProgressCallback(importProgressCallback, this);
+    // Deeper than a scene stream takes, the scene could not be kept in the
+    // cache, and assimp's walks would exhaust the stack first.
+    importer->SetMaxNodeLevels(oxBaseStream::kMaxNodeNesting);
     const bool initialized = importer->Initialize(utf8FileName.c_str(), -1, settings);
     const std::string& media = mDriver.getUtf8MediaFolder();
     if (!media.empty())

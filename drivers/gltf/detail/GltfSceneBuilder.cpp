@@ -724,18 +724,55 @@ void GltfSceneBuilder::convertMaterials(const tinygltf::Model& model)
 
 oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, int nodeIndex, int depth)
 {
-    // A node on its own path would be converted without end (invalid glTF).
-    if (mOnPath[size_t(nodeIndex)]) {
-        logWarning("node " + std::to_string(nodeIndex) + " is its own descendant: skipped");
-        return nullptr;
+    // Depth first, the path an explicit stack: the tree nests as deep as the
+    // bound lets it, and a frame a level of a recursion through the
+    // conversion of one node would overflow the stack first. A node is
+    // attached to its parent once its children and meshes are.
+    struct Step {
+        int index;
+        oxPointer<oxNode> node;
+        size_t next;
+    };
+    std::vector<Step> path;
+    const auto enter = [&](int index) {
+        // A node on its own path would be converted without end (invalid glTF).
+        if (mOnPath[size_t(index)]) {
+            logWarning("node " + std::to_string(index) + " is its own descendant: skipped");
+            return;
+        }
+        // The scene is its top nodes' parent: depth 0 is its second level.
+        const size_t levels = size_t(depth) + path.size() + 2;
+        if (levels > oxBaseStream::kMaxNodeNesting || mConvertedNodes >= 4 * mOnPath.size() + kMaxRepeatedNodes) {
+            logWarning("node " + std::to_string(index) + " skipped: the node tree is too large");
+            return;
+        }
+        ++mConvertedNodes;
+        mOnPath[size_t(index)] = true;
+        path.push_back({index, convertOneNode(model, index, depth + int(path.size())), 0});
+    };
+    enter(nodeIndex);
+    while (!path.empty()) {
+        Step& step = path.back();
+        const std::vector<int>& children = model.nodes[size_t(step.index)].children;
+        if (step.next < children.size()) {
+            const int child = children[step.next++];
+            if (child >= 0 && size_t(child) < model.nodes.size())
+                enter(child);
+            continue;
+        }
+        mOnPath[size_t(step.index)] = false;
+        attachMeshes(model, step.index, *step.node);
+        const oxPointer<oxNode> done = step.node;
+        path.pop_back();
+        if (path.empty())
+            return done;
+        (void)path.back().node->attachChild(done.get());
     }
-    // The scene is its top nodes' parent: depth 0 is its second level.
-    if (size_t(depth) + 2 > oxBaseStream::kMaxNodeNesting ||
-        mConvertedNodes >= 4 * mOnPath.size() + kMaxRepeatedNodes) {
-        logWarning("node " + std::to_string(nodeIndex) + " skipped: the node tree is too large");
-        return nullptr;
-    }
-    ++mConvertedNodes;
+    return nullptr;
+}
+
+oxPointer<oxNode> GltfSceneBuilder::convertOneNode(const tinygltf::Model& model, int nodeIndex, int depth)
+{
     const tinygltf::Node& source = model.nodes[size_t(nodeIndex)];
     oxPointer<oxNode> node = new oxNode;
     node->SetName(source.name);
@@ -798,16 +835,12 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
         }
     }
 
-    mOnPath[size_t(nodeIndex)] = true;
-    for (int child : source.children) {
-        if (child < 0 || size_t(child) >= model.nodes.size())
-            continue;
-        oxPointer<oxNode> converted = convertNode(model, child, depth + 1);
-        if (converted)
-            (void)node->attachChild(converted.get());
-    }
-    mOnPath[size_t(nodeIndex)] = false;
+    return node;
+}
 
+void GltfSceneBuilder::attachMeshes(const tinygltf::Model& model, int nodeIndex, oxNode& node)
+{
+    const tinygltf::Node& source = model.nodes[size_t(nodeIndex)];
     if (source.mesh >= 0 && size_t(source.mesh) < model.meshes.size()) {
         const tinygltf::Mesh& mesh = model.meshes[size_t(source.mesh)];
         for (size_t p = 0; p < mesh.primitives.size(); ++p) {
@@ -820,12 +853,11 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
             const int material = mesh.primitives[p].material;
             if (material >= 0 && size_t(material) < mMaterials.size() && mMaterials[size_t(material)])
                 geometry->setMaterialState(mMaterials[size_t(material)].get(), true);
-            (void)node->attachChild(geometry.get());
+            (void)node.attachChild(geometry.get());
         }
     } else if (source.mesh >= 0) {
         logWarning("node " + std::to_string(nodeIndex) + ": mesh " + std::to_string(source.mesh) + " does not exist");
     }
-    return node;
 }
 
 } // namespace ox

@@ -126,7 +126,11 @@ private:
     void skipPrimitive(const std::string& where, const std::string& reason);
     void computeNormals();
     void convertMaterials(const tinygltf::Model& model);
+    // The node and the tree below it, at depth below the scene's root.
     oxPointer<oxNode> convertNode(const tinygltf::Model& model, int nodeIndex, int depth);
+    // The node alone, with its name and transform.
+    oxPointer<oxNode> convertOneNode(const tinygltf::Model& model, int nodeIndex, int depth);
+    void attachMeshes(const tinygltf::Model& model, int nodeIndex, oxNode& node);
 
     std::map<int, IndexEntry> mIndexBuffers;
     std::map<uint64_t, VertexEntry> mVertexBuffers;

@@ -1,7 +1,9 @@
-// Every reader of a tree against one bound: a file nesting far past it
-// (100,000 levels) or one level past it is refused with the levels in the
-// reason and without a crash; a file at the bound loads, saves as the
-// viewer's cache does (a compressed scene stream) and loads back whole.
+// Every reader and writer of a tree against one bound: a file nesting far
+// past it (100,000 levels) or one level past it is refused with the levels
+// in the reason and without a crash; a file at the bound loads, saves as
+// the viewer's cache does (a compressed scene stream) and loads back whole.
+// The format's own writer saves what its reader takes back, and refuses,
+// with the same reason, what its reader would refuse.
 #include "drivers/fbx/oxFBXMeshDriver.h"
 #include "drivers/fbx/testsupport/oxTestDeepFiles.h"
 #include "drivers/gltf/GltfMeshDriver.h"
@@ -150,19 +152,24 @@ TEST_F(DeepFilesAcrossReaders, EveryReaderRefusesPastTheBoundAndKeepsWhatItTakes
         const char* what;
         // The node levels of the scene a file at the bound loads to.
         size_t fewest, most;
+        // The format's writer, and the levels a saved scene gains in the
+        // file: a root of the reader's own, or a Transform around a mesh.
+        oxCoreMeshDriver* writer;
+        const char* written;
+        size_t added;
     };
     const std::vector<Reader> readers = {
-        {"glTF node chain", "gltf", gltf, gltfChain, "nodes", size_t(bound), size_t(bound)},
-        {"glTF extras", "gltf", gltf, gltfDeepExtras, "JSON values", 2, 2},
+        {"glTF node chain", "gltf", gltf, gltfChain, "nodes", size_t(bound), size_t(bound), &gltf, "gltf", 1},
+        {"glTF extras", "gltf", gltf, gltfDeepExtras, "JSON values", 2, 2, &gltf, "glb", 1},
         // The innermost node, holding nothing but the mesh, becomes the mesh.
         {"Collada", "dae", fbx, [](int levels) { return test::deepColladaText(levels - 1); }, "nodes",
-         size_t(bound) - 1, size_t(bound) - 1},
+         size_t(bound) - 1, size_t(bound) - 1, &fbx, "dae", 1},
         {"FBX", "fbx", fbx, [](int levels) { return test::deepFbxText(levels - 1); }, "nodes", size_t(bound) - 1,
-         size_t(bound) - 1},
+         size_t(bound) - 1, &fbx, "fbx", 1},
         {"3DS", "3ds", fbx, [](int levels) { return test::deep3dsBytes(levels - 1); }, "nodes", size_t(bound) - 1,
-         size_t(bound) - 1},
-        {"VRML", "wrl", vrml, vrmlChain, "nodes", size_t(bound), size_t(bound)},
-        {"scene stream", "oxs", stream, streamChain, "nodes", size_t(bound), size_t(bound)},
+         size_t(bound) - 1, &fbx, "fbx", 1},
+        {"VRML", "wrl", vrml, vrmlChain, "nodes", size_t(bound), size_t(bound), &vrml, "wrl", 1},
+        {"scene stream", "oxs", stream, streamChain, "nodes", size_t(bound), size_t(bound), &stream, "oxs", 0},
     };
     for (const Reader& reader : readers) {
         const std::string path = dir.file(std::string("deep.") + reader.extension);
@@ -194,5 +201,37 @@ TEST_F(DeepFilesAcrossReaders, EveryReaderRefusesPastTheBoundAndKeepsWhatItTakes
         ASSERT_TRUE(back.ok) << "case " << reader.name << ": " << back.messages;
         ASSERT_EQ(back.objects.size(), 1u) << "case " << reader.name;
         EXPECT_EQ(nodeLevels(oxStaticCast<oxSpatial>(back.objects[0].get())), levels) << "case " << reader.name;
+
+        // The format's own writer, on the scene as loaded and on it below
+        // one node more.
+        const std::string copy = dir.file(std::string("copy.") + reader.written);
+        oxPointer<oxNode> wrapped = new oxNode;
+        (void)wrapped->attachChild(oxStaticCast<oxSpatial>(fits.objects[0].get()));
+        for (const std::pair<oxPointer<oxObject>, size_t>& row :
+             {std::make_pair(fits.objects[0], levels),
+              std::make_pair(oxPointer<oxObject>(wrapped.get()), levels + 1)}) {
+            const size_t written = row.second + reader.added;
+            const bool saved = reader.writer->saveMeshes({row.first}, copy, nullptr, oxVariantMapImpl(), false);
+            std::vector<oxErrorMessage> records;
+            reader.writer->getLastErrorsAndWarnings(records);
+            reader.writer->clearErrorMessages();
+            if (written > size_t(bound)) {
+                EXPECT_FALSE(saved) << "case " << reader.name << " written " << written;
+                // The scene stream's writer says why in the log alone.
+                if (reader.writer != &stream) {
+                    ASSERT_EQ(records.size(), 1u) << "case " << reader.name << " written " << written;
+                    EXPECT_EQ(records[0].text, "nodes nest " + std::to_string(written) + " levels deep, more than " +
+                                                   std::to_string(bound))
+                        << "case " << reader.name;
+                }
+                continue;
+            }
+            ASSERT_TRUE(saved) << "case " << reader.name << " written " << written;
+            const Load again = load(*reader.writer, copy);
+            ASSERT_TRUE(again.ok) << "case " << reader.name << " written " << written << ": " << again.messages;
+            ASSERT_EQ(again.objects.size(), 1u) << "case " << reader.name;
+            EXPECT_LE(nodeLevels(oxStaticCast<oxSpatial>(again.objects[0].get())), size_t(bound))
+                << "case " << reader.name;
+        }
     }
 }

@@ -3,8 +3,10 @@
 #include <zlib.h>
 
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace ox::fbx {
 
@@ -455,6 +457,21 @@ FbxRecord* FbxRecordFile::find(std::string_view name)
         if (r.name == name)
             return &r;
     return nullptr;
+}
+
+int64_t FbxRecordValue::asInteger() const
+{
+    if (isInteger())
+        return integer;
+    if (std::isnan(real))
+        return 0;
+    // 2^63 is exact in a double; the largest int64 is not.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (real >= kLimit)
+        return std::numeric_limits<int64_t>::max();
+    if (real < -kLimit)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(real);
 }
 
 bool looksLikeFbx(std::string_view head)

@@ -156,13 +156,13 @@ FbxNesting fbxNesting(const FbxRecordIndex& records)
             ids.push_back(id);
         return it->second;
     };
-    for (const auto& [parent, children] : records.childModels) {
+    for (const auto& [parent, children] : records.modelLinks) {
         (void)index(parent);
         for (const int64_t child : children)
             (void)index(child);
     }
     FbxNodeGraph graph(ids.size());
-    for (const auto& [parent, children] : records.childModels) {
+    for (const auto& [parent, children] : records.modelLinks) {
         std::vector<size_t>& below = graph[indexOf[parent]];
         for (const int64_t child : children)
             below.push_back(indexOf[child]);

@@ -36,7 +36,8 @@ using FbxNodeGraph = std::vector<std::vector<size_t>>;
 // not followed).
 size_t deepestPath(const FbxNodeGraph& children, const std::vector<size_t>& roots, size_t& cycle);
 
-// FBX: the models below object 0, as the file's connections place them.
+// FBX: the models below object 0, as the file's connections of any kind
+// place them.
 FbxNesting fbxNesting(const FbxRecordIndex& records);
 
 // Collada (any XML): <node> elements within each other and through their

@@ -69,15 +69,15 @@ struct KeyframerNode {
 std::string threeDs(const std::vector<KeyframerNode>& nodes)
 {
     const std::string vertices = bytesOf<uint16_t>({3}) + bytesOf<float>({0, 0, 0, 1, 0, 0, 0, 1, 0});
-    const std::string object = chunk(0x4000, std::string("tri", 4) +
-                                                 chunk(0x4100, chunk(0x4110, vertices) +
-                                                                   chunk(0x4120, bytesOf<uint16_t>({1, 0, 1, 2, 0}))));
+    const std::string object =
+        chunk(0x4000, std::string("tri", 4) +
+                          chunk(0x4100, chunk(0x4110, vertices) + chunk(0x4120, bytesOf<uint16_t>({1, 0, 1, 2, 0}))));
     std::string keyframer;
     for (size_t i = 0; i < nodes.size(); ++i)
-        keyframer += chunk(nodes[i].kind, chunk(0xB030, bytesOf<uint16_t>({uint16_t(i)})) +
-                                              chunk(0xB010, nodes[i].name + std::string(1, '\0') +
-                                                                bytesOf<uint16_t>({0, 0}) +
-                                                                bytesOf<int16_t>({nodes[i].parent})));
+        keyframer +=
+            chunk(nodes[i].kind, chunk(0xB030, bytesOf<uint16_t>({uint16_t(i)})) +
+                                     chunk(0xB010, nodes[i].name + std::string(1, '\0') + bytesOf<uint16_t>({0, 0}) +
+                                                       bytesOf<int16_t>({nodes[i].parent})));
     return chunk(0x4D4D, chunk(0x0002, bytesOf<uint32_t>({3})) + chunk(0x3D3D, object) + chunk(0xB000, keyframer));
 }
 
@@ -210,4 +210,9 @@ TEST(FbxNesting, FbxModelsMeasureAsAssimpBuildsThem)
     for (const Row& row : rows)
         EXPECT_EQ(measure(row.text).levels, assimpLevels(row.text, "fbx")) << "case " << row.name;
     EXPECT_EQ(measure(document(2, {{1, 0}, {2, 1}, {1, 2}})).cycle, "m1");
+    // assimp follows a connection of any kind (it recursed without end
+    // through this one, found by the fuzzer).
+    std::string odd = document(2, {{1, 0}, {2, 1}, {1, 2}});
+    odd.replace(odd.find("\"OO\",1,0"), 4, "\"O\xff\"");
+    EXPECT_EQ(measure(odd).cycle, "m1");
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace ox::fbx;
@@ -180,6 +182,20 @@ TEST(FbxRecords, TextFormReadsPropertiesArraysAndComments)
     EXPECT_EQ(materials, (std::vector<double>{0, 1}));
 
     EXPECT_FALSE(readFbxRecords("Objects: {\n Model: 1 {\n", file, false, error));
+}
+
+// A damaged file may give a real where an id or a count belongs: one that
+// no integer holds answers the nearest end of the range, NaN 0 (found by
+// the fuzzer, where the conversion was undefined).
+TEST(FbxRecords, RealsBeyondTheIntegersAnswerTheNearestEnd)
+{
+    const struct {
+        double real;
+        int64_t integer;
+    } rows[] = {{-2.9, -2}, {1e122, INT64_MAX}, {-1e122, INT64_MIN}, {9223372036854775808.0, INT64_MAX},
+                {-9223372036854775808.0, INT64_MIN}, {std::nan(""), 0}};
+    for (const auto& row : rows)
+        EXPECT_EQ(FbxRecordValue::Real(row.real).asInteger(), row.integer) << "case " << row.real;
 }
 
 TEST(FbxAMatrix, TranslationRotationAndScaleComeBack)

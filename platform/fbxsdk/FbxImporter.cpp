@@ -81,6 +81,10 @@ bool FbxImporter::Import(FbxScene* scene)
     } else if (detail::looksLikeXml(bytes.substr(0, 4096))) {
         format = "dae";
         nesting = detail::xmlNesting(bytes);
+        if (const std::string refusal = detail::colladaAccessorRefusal(bytes); !refusal.empty()) {
+            mStatus.SetCode(FbxStatus::eInvalidFile, refusal);
+            return false;
+        }
     } else {
         mStatus.SetCode(FbxStatus::eInvalidFile, "not an FBX, 3DS or Collada file");
         return false;

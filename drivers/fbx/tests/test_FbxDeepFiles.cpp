@@ -132,3 +132,29 @@ TEST_F(FbxDeepFiles, BytesOfNoneOfTheThreeFormatsAreRefused)
     EXPECT_TRUE(load(dir.write("chain.fbx", deepColladaText(3))));
     EXPECT_TRUE(load(dir.write("chain.dae", deep3dsBytes(3))));
 }
+
+// assimp reads a Collada accessor's values unchecked: one reading past the
+// values its array declares is refused before assimp sees it (an array
+// declaring none took assimp to a null pointer, found by the fuzzer).
+TEST_F(FbxDeepFiles, ColladaAccessorsPastTheirArraysAreRefused)
+{
+    const std::string good = deepColladaText(1);
+    const auto edited = [&good](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {edited("count=\"9\">", "count=\"0\">"), "an accessor of pa reads past its 0 values"},
+        {edited("source=\"#pa\" count=\"3\"", "source=\"#pa\" count=\"4\""),
+         "an accessor of pa reads past its 9 values"},
+        {edited("stride=\"3\"", "stride=\"3\" offset=\"1\""), "an accessor of pa reads past its 9 values"},
+        {edited("source=\"#pa\" count=\"3\"", "source=\"#pa\" count=\"18446744073709551615\""),
+         "an accessor of pa reads past its 9 values"},
+    };
+    for (const auto& [text, expected] : rows) {
+        EXPECT_FALSE(load(dir.write("bad.dae", text))) << "case " << expected;
+        EXPECT_EQ(reason(), expected);
+    }
+    EXPECT_TRUE(load(dir.write("good.dae", good)));
+}

@@ -3,6 +3,7 @@
 #include "platform/fbxsdk/FbxRecordIndex.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -60,6 +61,55 @@ size_t tagEnd(std::string_view text, size_t from)
         }
     }
     return std::string_view::npos;
+}
+
+enum class XmlTag { Start, Empty, End };
+
+// Calls visit(kind, name, attributes) for each start, empty and end tag of
+// text in order, the name without its namespace prefix; comments, CDATA,
+// processing instructions and declarations are skipped.
+template <class Visit>
+void eachXmlTag(std::string_view text, Visit&& visit)
+{
+    size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(at);
+        const auto skipTo = [&](std::string_view close) {
+            const size_t found = text.find(close, at);
+            at = found == std::string_view::npos ? text.size() : found + close.size();
+        };
+        if (rest.substr(0, 4) == "<!--") {
+            skipTo("-->");
+            continue;
+        }
+        if (rest.substr(0, 9) == "<![CDATA[") {
+            skipTo("]]>");
+            continue;
+        }
+        if (rest.substr(0, 2) == "<?") {
+            skipTo("?>");
+            continue;
+        }
+        const size_t end = tagEnd(text, at + 1);
+        if (end == std::string_view::npos)
+            return;
+        const std::string_view tag = text.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (tag.empty() || tag[0] == '!')
+            continue;
+        if (tag[0] == '/') {
+            visit(XmlTag::End, tag.substr(1), std::string_view());
+            continue;
+        }
+        size_t nameEnd = 0;
+        while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '\t' && tag[nameEnd] != '\r' &&
+               tag[nameEnd] != '\n' && tag[nameEnd] != '/')
+            ++nameEnd;
+        std::string_view name = tag.substr(0, nameEnd);
+        if (const size_t colon = name.find(':'); colon != std::string_view::npos)
+            name = name.substr(colon + 1);
+        visit(tag.back() == '/' ? XmlTag::Empty : XmlTag::Start, name, tag.substr(nameEnd));
+    }
 }
 
 uint16_t read16(std::string_view bytes, size_t at)
@@ -192,52 +242,18 @@ FbxNesting xmlNesting(std::string_view text)
     size_t elements = 0;
     FbxNesting nesting;
 
-    size_t at = 0;
-    while ((at = text.find('<', at)) != std::string_view::npos) {
-        const std::string_view rest = text.substr(at);
-        const auto skipTo = [&](std::string_view close) {
-            const size_t found = text.find(close, at);
-            at = found == std::string_view::npos ? text.size() : found + close.size();
-        };
-        if (rest.substr(0, 4) == "<!--") {
-            skipTo("-->");
-            continue;
-        }
-        if (rest.substr(0, 9) == "<![CDATA[") {
-            skipTo("]]>");
-            continue;
-        }
-        if (rest.substr(0, 2) == "<?") {
-            skipTo("?>");
-            continue;
-        }
-        const size_t end = tagEnd(text, at + 1);
-        if (end == std::string_view::npos)
-            break;
-        const std::string_view tag = text.substr(at + 1, end - at - 1);
-        at = end + 1;
-        if (tag.empty() || tag[0] == '!')
-            continue;
-        if (tag[0] == '/') {
+    eachXmlTag(text, [&](XmlTag kind, std::string_view name, std::string_view attributes) {
+        if (kind == XmlTag::End) {
             if (open.empty())
-                continue;
-            if (open.back().node) {
+                return;
+            if (open.back().node)
                 nodePath.pop_back();
-            } else {
+            else
                 --elements;
-            }
             open.pop_back();
-            continue;
+            return;
         }
-        const bool empty = tag.back() == '/';
-        size_t nameEnd = 0;
-        while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '\t' && tag[nameEnd] != '\r' &&
-               tag[nameEnd] != '\n' && tag[nameEnd] != '/')
-            ++nameEnd;
-        std::string_view name = tag.substr(0, nameEnd);
-        if (const size_t colon = name.find(':'); colon != std::string_view::npos)
-            name = name.substr(colon + 1);
-        const std::string_view attributes = tag.substr(nameEnd);
+        const bool empty = kind == XmlTag::Empty;
         const bool node = name == "node";
         if (node) {
             const size_t index = graph.size();
@@ -256,11 +272,11 @@ FbxNesting xmlNesting(std::string_view text)
             instances.emplace_back(nodePath.back(), std::string(url));
         }
         if (empty)
-            continue;
+            return;
         open.push_back({node});
         if (!node)
             nesting.elementLevels = std::max(nesting.elementLevels, ++elements);
-    }
+    });
 
     std::unordered_map<std::string, size_t> byId;
     for (size_t i = 0; i < ids.size(); ++i)
@@ -275,6 +291,47 @@ FbxNesting xmlNesting(std::string_view text)
     if (cycle != kNone)
         nesting.cycle = ids[cycle].empty() ? std::to_string(cycle) : ids[cycle];
     return nesting;
+}
+
+std::string colladaAccessorRefusal(std::string_view text)
+{
+    const auto number = [](std::string_view value, uint64_t fallback) {
+        uint64_t read = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), read);
+        return error == std::errc() && end == value.data() + value.size() ? read : fallback;
+    };
+    std::unordered_map<std::string, uint64_t> arrays;
+    struct Accessor {
+        std::string source;
+        uint64_t count, stride, offset;
+    };
+    std::vector<Accessor> accessors;
+    eachXmlTag(text, [&](XmlTag kind, std::string_view name, std::string_view attributes) {
+        if (kind == XmlTag::End)
+            return;
+        if (name.size() > 6 && name.substr(name.size() - 6) == "_array") {
+            (void)arrays.emplace(std::string(attribute(attributes, "id")), number(attribute(attributes, "count"), 0));
+        } else if (name == "accessor") {
+            std::string_view source = attribute(attributes, "source");
+            if (!source.empty() && source[0] == '#')
+                source.remove_prefix(1);
+            accessors.push_back({std::string(source), number(attribute(attributes, "count"), 0),
+                                 number(attribute(attributes, "stride"), 1),
+                                 number(attribute(attributes, "offset"), 0)});
+        }
+    });
+    for (const Accessor& accessor : accessors) {
+        const auto array = arrays.find(accessor.source);
+        if (accessor.count == 0 || array == arrays.end())
+            continue;
+        // offset + count * stride values, without overflow.
+        const uint64_t size = array->second;
+        const uint64_t stride = std::max<uint64_t>(accessor.stride, 1);
+        const bool fits = accessor.offset <= size && accessor.count <= (size - accessor.offset) / stride;
+        if (!fits)
+            return "an accessor of " + accessor.source + " reads past its " + std::to_string(size) + " values";
+    }
+    return std::string();
 }
 
 FbxNesting threeDsNesting(std::string_view bytes)

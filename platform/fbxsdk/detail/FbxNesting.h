@@ -44,6 +44,11 @@ FbxNesting fbxNesting(const FbxRecordIndex& records);
 // <instance_node> references, beside the nesting of all other elements.
 FbxNesting xmlNesting(std::string_view text);
 
+// Collada: why an accessor would read past the values its array declares
+// (assimp reads them unchecked, and an array of no values takes it to a
+// null pointer); empty when none does.
+std::string colladaAccessorRefusal(std::string_view text);
+
 // 3DS: the keyframer's nodes, placed by their hierarchy numbers as the
 // 3DS reader places them (a number past the last one read goes one level
 // deeper).

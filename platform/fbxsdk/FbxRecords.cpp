@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <charconv>
@@ -66,8 +67,10 @@ public:
             return true;
         }
         isNull = false;
-        if (end > mBytes.size() || end <= pos || headerSize + nameLength + listLength > end - pos ||
-            count > listLength)
+        // Each size against what is left before it is added: 64-bit sizes
+        // would wrap the sum.
+        if (end > mBytes.size() || end <= pos || listLength > end - pos ||
+            headerSize + nameLength > end - pos - listLength || count > listLength)
             return fail(error, "record sizes out of range");
         if (depth > kMaxDepth)
             return fail(error, "records nested too deep");
@@ -75,7 +78,8 @@ public:
         size_t cursor = pos + headerSize + nameLength;
         const size_t valuesEnd = cursor + size_t(listLength);
         const bool keepArrays = mKeepAll || record.name == "Materials";
-        record.values.reserve(size_t(count));
+        // A value takes two bytes at the least.
+        record.values.reserve(size_t(std::min(count, listLength / 2)));
         for (uint64_t i = 0; i < count; ++i) {
             FbxRecordValue value;
             if (!readValue(cursor, valuesEnd, value, keepArrays, error))

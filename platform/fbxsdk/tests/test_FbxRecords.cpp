@@ -133,11 +133,21 @@ TEST(FbxRecords, DamagedBinaryInputIsRefused)
     std::memcpy(hugeEnd.data() + 27, &beyond, 4);
     std::string badType = good;
     badType[27 + 13 + 6] = 'Z';
+    // The 64-bit layout: a list length that wraps the sum of the sizes
+    // (found by the fuzzer: the values asked for 2^63 entries).
+    std::string wrapping = std::string("Kaydara FBX Binary  \0\x1a\0", 23);
+    const uint32_t wide = 7500;
+    wrapping.append(reinterpret_cast<const char*>(&wide), 4);
+    for (const uint64_t field : {uint64_t(60), uint64_t(1) << 63, ~uint64_t(0) - 9})
+        wrapping.append(reinterpret_cast<const char*>(&field), 8);
+    wrapping.append(1, '\0');
+    wrapping.resize(60, '\0');
     const Row rows[] = {
         {"cut in the header", good.substr(0, 20)},
         {"cut in a record", good.substr(0, 60)},
         {"end past the file", hugeEnd},
         {"unknown value type", badType},
+        {"a list length that wraps", wrapping},
     };
     for (const Row& row : rows) {
         FbxRecordFile back;

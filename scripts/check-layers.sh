@@ -76,6 +76,7 @@ EXTRAS='
 rendering/testsupport drivers/txtdrivers
 kernel/tests drivers/txtdrivers drivers/imgdrivers
 kernel/bench drivers/txtdrivers drivers/imgdrivers rendering/bench
+integration/tests drivers/gltf drivers/fbx drivers/vrml drivers/meshdrivers
 '
 
 declare -A allowed=()

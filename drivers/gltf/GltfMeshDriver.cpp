@@ -146,7 +146,10 @@ bool GltfMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevic
         sceneIndex = 0;
 
     GltfSceneBuilder builder;
+    error.clear();
     oxPointer<oxScene> scene = builder.convertScene(model, model.scenes[sceneIndex], notifier, error);
+    if (!scene)
+        return refuse(error);
     // Drops are no failure: the rest of the model loads, and the user is told.
     for (const std::string& dropped : builder.report()) {
         addErrorMessage(1, 0, dropped);

@@ -1,9 +1,11 @@
 #include "drivers/vrml/oxVrmlMeshDriver.h"
 
+#include "drivers/vrml/detail/VrmlLoader.h"
 #include "drivers/vrml/detail/VrmlSaveContext.h"
 
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/nodes/oxSpatial.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "system/oxSafeSave.h"
 #include "system/oxStringUtils.h"
@@ -12,6 +14,7 @@
 #include <iostream>
 
 namespace ox {
+
 
 bool oxVrmlMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>&, oxIoDevice&, oxProgressNotifierInterface*,
                                   const oxVariantMapImpl&, bool)
@@ -32,6 +35,13 @@ bool oxVrmlMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& object
     auto* root = oxStaticCast<oxSpatial>(objects[0].get());
     if (!root)
         return false;
+    // A save never writes what a load would refuse.
+    if (const size_t levels = mSaveContext->writtenLevels(root); levels > oxBaseStream::kMaxNodeNesting) {
+        addErrorMessage(vrml::VrmlLoader::NESTING_TOO_DEEP, -1,
+                        "nodes nest " + std::to_string(levels) + " levels deep, more than " +
+                            std::to_string(oxBaseStream::kMaxNodeNesting));
+        return false;
+    }
     const std::string utf8Name =
         oxStringUtils::convertCharset(fileName, oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8);
     const oxPointer<oxCamera> camera = DriverOptionsToCamera(options);

@@ -230,6 +230,8 @@ void kydLoadMessages::TranslateVrml(const std::vector<ox::oxErrorMessage>& recor
              {Arg::Text, Arg::Line}}},
         {3, {QT_TRANSLATE_NOOP("LoadThread", "The loading of the image %1 failed %2"), {Arg::Text, Arg::Line}}},
         {4, {QT_TRANSLATE_NOOP("LoadThread", "Syntax error on line %1"), {Arg::LineNumber}}},
+        // The driver words a refusal of the whole file itself.
+        {5, {QT_TRANSLATE_NOOP("LoadThread", "The VRML file could not be read: %1"), {Arg::Text}}},
     };
     translate(table, kUnknownWithLine, records, out);
 }

@@ -34,7 +34,8 @@ private:
 // Progress in percent and a status text; false asks to stop.
 using FbxProgressCallback = bool (*)(void* args, float percentage, const char* status);
 
-// Reads FBX, 3DS and Collada files into a scene.
+// Reads FBX, 3DS and Collada files into a scene; a file is taken for what
+// its bytes say it is, whatever its name, and anything else is refused.
 class OX_FBXSDK_API FbxImporter {
 public:
     static FbxImporter* Create(FbxManager* manager, const char* name);
@@ -46,6 +47,10 @@ public:
     // fileFormat is chosen from the file when negative.
     bool Initialize(const char* fileName, int fileFormat = -1, FbxIOSettings* settings = nullptr);
     void SetEmbeddingExtractionFolder(const char* folder) { mMediaFolder = folder ? folder : ""; }
+    // The deepest node tree an import takes, in levels of the scene it
+    // builds (its root included); 0 takes any. A file nesting deeper (or a
+    // node inside itself) is refused before assimp reads it.
+    void SetMaxNodeLevels(size_t levels) { mMaxNodeLevels = levels; }
     // Files written into the extraction folder by the last import.
     const std::vector<std::string>& GetExtractedFiles() const { return mExtracted; }
     bool Import(FbxScene* scene);
@@ -62,6 +67,7 @@ private:
     std::string mMediaFolder;
     std::vector<std::string> mExtracted;
     FbxStatus mStatus;
+    size_t mMaxNodeLevels = 0;
     bool mInitialized = false;
 };
 

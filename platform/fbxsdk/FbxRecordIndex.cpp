@@ -111,6 +111,8 @@ void FbxRecordIndex::build(const FbxRecordFile& file)
                 continue;
             const std::string kind = c.values[0].bytes;
             const int64_t source = c.values[1].asInteger(), destination = c.values[2].asInteger();
+            if (modelOfId.count(source) && (destination == 0 || modelOfId.count(destination)))
+                modelLinks[destination].push_back(source);
             if (kind == "OP" && c.values.size() > 3 && textures.count(source) && materialNames.count(destination)) {
                 materialTextures[destination].push_back(source);
                 continue;

@@ -43,6 +43,10 @@ struct OX_FBXSDK_API FbxRecordIndex {
     // The models below each model (0: the scene's root), in the order of
     // the file's connections, which is the order of assimp's child nodes.
     std::map<int64_t, std::vector<int64_t>> childModels;
+    // Every connection of a model to a model (or to the root), whatever its
+    // kind: assimp places a model below any object it names, so these are
+    // what the file's tree may nest through.
+    std::map<int64_t, std::vector<int64_t>> modelLinks;
     std::map<int64_t, std::string> materialNames;
     std::map<int64_t, const FbxRecord*> materialRecords;
     // Material slots of a geometry in the order assimp splits it: each slot

@@ -2,9 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace ox::fbx {
 
@@ -64,8 +67,10 @@ public:
             return true;
         }
         isNull = false;
-        if (end > mBytes.size() || end <= pos || headerSize + nameLength + listLength > end - pos ||
-            count > listLength)
+        // Each size against what is left before it is added: 64-bit sizes
+        // would wrap the sum.
+        if (end > mBytes.size() || end <= pos || listLength > end - pos ||
+            headerSize + nameLength > end - pos - listLength || count > listLength)
             return fail(error, "record sizes out of range");
         if (depth > kMaxDepth)
             return fail(error, "records nested too deep");
@@ -73,7 +78,8 @@ public:
         size_t cursor = pos + headerSize + nameLength;
         const size_t valuesEnd = cursor + size_t(listLength);
         const bool keepArrays = mKeepAll || record.name == "Materials";
-        record.values.reserve(size_t(count));
+        // A value takes two bytes at the least.
+        record.values.reserve(size_t(std::min(count, listLength / 2)));
         for (uint64_t i = 0; i < count; ++i) {
             FbxRecordValue value;
             if (!readValue(cursor, valuesEnd, value, keepArrays, error))
@@ -455,6 +461,21 @@ FbxRecord* FbxRecordFile::find(std::string_view name)
         if (r.name == name)
             return &r;
     return nullptr;
+}
+
+int64_t FbxRecordValue::asInteger() const
+{
+    if (isInteger())
+        return integer;
+    if (std::isnan(real))
+        return 0;
+    // 2^63 is exact in a double; the largest int64 is not.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (real >= kLimit)
+        return std::numeric_limits<int64_t>::max();
+    if (real < -kLimit)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(real);
 }
 
 bool looksLikeFbx(std::string_view head)

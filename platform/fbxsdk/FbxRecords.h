@@ -31,7 +31,9 @@ struct OX_FBXSDK_API FbxRecordValue {
     bool isString() const { return type == 'S' || type == 'R'; }
     bool isArray() const { return type == 'i' || type == 'l' || type == 'f' || type == 'd' || type == 'b'; }
     double asReal() const { return isReal() ? real : double(integer); }
-    int64_t asInteger() const { return isInteger() ? integer : int64_t(real); }
+    // A real is truncated; one no integer holds (or NaN, from a damaged
+    // file) becomes the nearest end of the range, or 0.
+    int64_t asInteger() const;
 };
 
 struct OX_FBXSDK_API FbxRecord {

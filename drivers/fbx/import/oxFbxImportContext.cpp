@@ -11,11 +11,13 @@
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxDirUtils.h"
 #include "system/oxProgressNotifier.h"
 #include "system/oxStringUtils.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace ox {
 
@@ -122,6 +124,9 @@ bool oxFbxImportContext::importFile(oxPointer<oxSpatial>& out, const std::string
 
     fbx::FbxImporter* importer = fbx::FbxImporter::Create(mManager, "");
     importer->SetProgressCallback(importProgressCallback, this);
+    // Deeper than a scene stream takes, the scene could not be kept in the
+    // cache, and assimp's walks would exhaust the stack first.
+    importer->SetMaxNodeLevels(oxBaseStream::kMaxNodeNesting);
     const bool initialized = importer->Initialize(utf8FileName.c_str(), -1, settings);
     const std::string& media = mDriver.getUtf8MediaFolder();
     if (!media.empty())
@@ -215,19 +220,40 @@ const char* oxFbxImportContext::attributeTypeText(int type)
 
 oxPointer<oxSpatial> oxFbxImportContext::convertNodeTree(NodeWalkState state, fbx::FbxNode* node)
 {
-    if (!node || cancelled())
-        return nullptr;
-    oxPointer<oxSpatial> result = convertNode(node, state);
-    if (!result)
-        return nullptr;
-    applyLocalTransform(node, result.get());
-    if (node->GetChildCount() > 0 && result->IsDerived(oxNode::TYPE)) {
-        NodeWalkState childState = state;
-        childState.parent = result;
-        for (int i = 0; i < node->GetChildCount(); ++i)
-            (void)convertNodeTree(childState, node->GetChild(i));
+    // Depth first, children in order, the open nodes an explicit stack: the
+    // tree nests as deep as a file may, and a frame a level of a recursion
+    // through the conversion of one node would overflow the stack first.
+    // Each node's children start from the state its own conversion left.
+    struct Open {
+        fbx::FbxNode* node;
+        NodeWalkState childState;
+        int next;
+    };
+    std::vector<Open> open;
+    const auto convertOne = [&](fbx::FbxNode* source, NodeWalkState walk) -> oxPointer<oxSpatial> {
+        if (!source || cancelled())
+            return nullptr;
+        oxPointer<oxSpatial> result = convertNode(source, walk);
+        if (!result)
+            return nullptr;
+        applyLocalTransform(source, result.get());
+        if (source->GetChildCount() > 0 && result->IsDerived(oxNode::TYPE)) {
+            walk.parent = result;
+            open.push_back({source, std::move(walk), 0});
+        }
+        return result;
+    };
+    oxPointer<oxSpatial> top = convertOne(node, std::move(state));
+    while (!open.empty()) {
+        Open& at = open.back();
+        if (at.next == at.node->GetChildCount()) {
+            open.pop_back();
+            continue;
+        }
+        fbx::FbxNode* child = at.node->GetChild(at.next++);
+        (void)convertOne(child, at.childState);
     }
-    return result;
+    return top;
 }
 
 oxPointer<oxSpatial> oxFbxImportContext::convertNode(fbx::FbxNode* node, NodeWalkState& state)

@@ -1,7 +1,10 @@
 #include "drivers/gltf/detail/GltfContentCheck.h"
 
+#include "scenegraph/stream/oxBaseStream.h"
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ox::gltf {
@@ -122,12 +125,47 @@ bool GltfContentCheck::acceptable(const GltfBytes& content, std::string& reason)
         jsonBegin = content.data() + 20;
         jsonEnd = jsonBegin + length;
     }
+    const size_t nesting = jsonNesting(jsonBegin, jsonEnd);
+    if (nesting > oxBaseStream::kMaxNodeNesting) {
+        reason = "JSON values nest " + std::to_string(nesting) + " levels deep, more than " +
+                 std::to_string(oxBaseStream::kMaxNodeNesting);
+        return false;
+    }
     // Unreadable JSON is left to the library, which says where it fails.
     const json document = json::parse(jsonBegin, jsonEnd, nullptr, false);
     if (document.is_discarded() || !document.is_object())
         return true;
     const bool binary = !content.empty() && content[0] == 'g';
     return negativeLayout(document, reason) && buffersWithoutData(document, binary, reason);
+}
+
+size_t GltfContentCheck::jsonNesting(const unsigned char* begin, const unsigned char* end)
+{
+    size_t depth = 0;
+    size_t deepest = 0;
+    bool inString = false;
+    for (const unsigned char* p = begin; p < end; ++p) {
+        const unsigned char c = *p;
+        if (inString) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '[':
+        case '{': deepest = std::max(deepest, ++depth); break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default: break;
+        }
+    }
+    return deepest;
 }
 
 std::string GltfContentCheck::describeLibraryError(const std::string& error)

@@ -14,6 +14,7 @@
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxLog.h"
 
 #include <algorithm>
@@ -34,7 +35,6 @@ constexpr size_t kMaxElements = size_t(std::numeric_limits<int32_t>::max()) / 16
 // is converted once per path; a small graph of shared children would
 // otherwise unfold into billions of nodes, so repeats are bounded.
 constexpr size_t kMaxRepeatedNodes = 1024;
-constexpr int kMaxNodeDepth = 4096;
 
 void logWarning(const std::string& text)
 {
@@ -358,8 +358,14 @@ void GltfSceneBuilder::convertAttribute(const AccessorData& source, char* destin
 }
 
 oxPointer<oxScene> GltfSceneBuilder::convertScene(const tinygltf::Model& model, const tinygltf::Scene& scene,
-                                                  oxProgressNotifierInterface*, std::string&)
+                                                  oxProgressNotifierInterface*, std::string& error)
 {
+    const size_t levels = nodeLevels(model, scene);
+    if (levels > oxBaseStream::kMaxNodeNesting) {
+        error = "nodes nest " + std::to_string(levels) + " levels deep, more than " +
+                std::to_string(oxBaseStream::kMaxNodeNesting);
+        return nullptr;
+    }
     for (size_t mesh = 0; mesh < model.meshes.size(); ++mesh)
         prepareMeshBuffers(model, int(mesh));
     computeNormals();
@@ -379,6 +385,58 @@ oxPointer<oxScene> GltfSceneBuilder::convertScene(const tinygltf::Model& model, 
     root->UpdateGS_Flags();
     root->Clean_Flags();
     return root;
+}
+
+size_t GltfSceneBuilder::nodeLevels(const tinygltf::Model& model, const tinygltf::Scene& scene)
+{
+    // Depth first, the path an explicit stack: the height of a node is
+    // known once its last child is done, and a node reached again (shared,
+    // invalid glTF) keeps the height it was given.
+    enum : uint8_t { kUnseen, kOnPath, kDone };
+    const size_t count = model.nodes.size();
+    std::vector<uint8_t> state(count, kUnseen);
+    std::vector<size_t> height(count, 0);
+    struct Step {
+        size_t node;
+        size_t next;
+        size_t below;
+    };
+    std::vector<Step> path;
+    size_t deepest = 0;
+    for (const int top : scene.nodes) {
+        if (top < 0 || size_t(top) >= count || state[size_t(top)] != kUnseen)
+            continue;
+        state[size_t(top)] = kOnPath;
+        path.push_back({size_t(top), 0, 0});
+        while (!path.empty()) {
+            Step& step = path.back();
+            const std::vector<int>& children = model.nodes[step.node].children;
+            if (step.next == children.size()) {
+                state[step.node] = kDone;
+                height[step.node] = step.below + 1;
+                const size_t done = height[step.node];
+                path.pop_back();
+                if (path.empty())
+                    deepest = std::max(deepest, done);
+                else
+                    path.back().below = std::max(path.back().below, done);
+                continue;
+            }
+            const int child = children[step.next++];
+            if (child < 0 || size_t(child) >= count || state[size_t(child)] == kOnPath)
+                continue;
+            if (state[size_t(child)] == kDone) {
+                step.below = std::max(step.below, height[size_t(child)]);
+                continue;
+            }
+            state[size_t(child)] = kOnPath;
+            path.push_back({size_t(child), 0, 0});
+        }
+    }
+    for (const int top : scene.nodes)
+        if (top >= 0 && size_t(top) < count)
+            deepest = std::max(deepest, height[size_t(top)]);
+    return deepest + 1;
 }
 
 void GltfSceneBuilder::skipPrimitive(const std::string& where, const std::string& reason)
@@ -666,16 +724,55 @@ void GltfSceneBuilder::convertMaterials(const tinygltf::Model& model)
 
 oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, int nodeIndex, int depth)
 {
-    // A node on its own path would be converted without end (invalid glTF).
-    if (mOnPath[size_t(nodeIndex)]) {
-        logWarning("node " + std::to_string(nodeIndex) + " is its own descendant: skipped");
-        return nullptr;
+    // Depth first, the path an explicit stack: the tree nests as deep as the
+    // bound lets it, and a frame a level of a recursion through the
+    // conversion of one node would overflow the stack first. A node is
+    // attached to its parent once its children and meshes are.
+    struct Step {
+        int index;
+        oxPointer<oxNode> node;
+        size_t next;
+    };
+    std::vector<Step> path;
+    const auto enter = [&](int index) {
+        // A node on its own path would be converted without end (invalid glTF).
+        if (mOnPath[size_t(index)]) {
+            logWarning("node " + std::to_string(index) + " is its own descendant: skipped");
+            return;
+        }
+        // The scene is its top nodes' parent: depth 0 is its second level.
+        const size_t levels = size_t(depth) + path.size() + 2;
+        if (levels > oxBaseStream::kMaxNodeNesting || mConvertedNodes >= 4 * mOnPath.size() + kMaxRepeatedNodes) {
+            logWarning("node " + std::to_string(index) + " skipped: the node tree is too large");
+            return;
+        }
+        ++mConvertedNodes;
+        mOnPath[size_t(index)] = true;
+        path.push_back({index, convertOneNode(model, index, depth + int(path.size())), 0});
+    };
+    enter(nodeIndex);
+    while (!path.empty()) {
+        Step& step = path.back();
+        const std::vector<int>& children = model.nodes[size_t(step.index)].children;
+        if (step.next < children.size()) {
+            const int child = children[step.next++];
+            if (child >= 0 && size_t(child) < model.nodes.size())
+                enter(child);
+            continue;
+        }
+        mOnPath[size_t(step.index)] = false;
+        attachMeshes(model, step.index, *step.node);
+        const oxPointer<oxNode> done = step.node;
+        path.pop_back();
+        if (path.empty())
+            return done;
+        (void)path.back().node->attachChild(done.get());
     }
-    if (depth > kMaxNodeDepth || mConvertedNodes >= 4 * mOnPath.size() + kMaxRepeatedNodes) {
-        logWarning("node " + std::to_string(nodeIndex) + " skipped: the node tree is too large");
-        return nullptr;
-    }
-    ++mConvertedNodes;
+    return nullptr;
+}
+
+oxPointer<oxNode> GltfSceneBuilder::convertOneNode(const tinygltf::Model& model, int nodeIndex, int depth)
+{
     const tinygltf::Node& source = model.nodes[size_t(nodeIndex)];
     oxPointer<oxNode> node = new oxNode;
     node->SetName(source.name);
@@ -738,16 +835,12 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
         }
     }
 
-    mOnPath[size_t(nodeIndex)] = true;
-    for (int child : source.children) {
-        if (child < 0 || size_t(child) >= model.nodes.size())
-            continue;
-        oxPointer<oxNode> converted = convertNode(model, child, depth + 1);
-        if (converted)
-            (void)node->attachChild(converted.get());
-    }
-    mOnPath[size_t(nodeIndex)] = false;
+    return node;
+}
 
+void GltfSceneBuilder::attachMeshes(const tinygltf::Model& model, int nodeIndex, oxNode& node)
+{
+    const tinygltf::Node& source = model.nodes[size_t(nodeIndex)];
     if (source.mesh >= 0 && size_t(source.mesh) < model.meshes.size()) {
         const tinygltf::Mesh& mesh = model.meshes[size_t(source.mesh)];
         for (size_t p = 0; p < mesh.primitives.size(); ++p) {
@@ -760,12 +853,11 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
             const int material = mesh.primitives[p].material;
             if (material >= 0 && size_t(material) < mMaterials.size() && mMaterials[size_t(material)])
                 geometry->setMaterialState(mMaterials[size_t(material)].get(), true);
-            (void)node->attachChild(geometry.get());
+            (void)node.attachChild(geometry.get());
         }
     } else if (source.mesh >= 0) {
         logWarning("node " + std::to_string(nodeIndex) + ": mesh " + std::to_string(source.mesh) + " does not exist");
     }
-    return node;
 }
 
 } // namespace ox

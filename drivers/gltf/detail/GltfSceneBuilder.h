@@ -64,9 +64,17 @@ public:
     GltfSceneBuilder& operator=(const GltfSceneBuilder&) = delete;
     ~GltfSceneBuilder();
 
-    // The whole conversion of scene; the notifier and error are not used.
+    // The whole conversion of scene; the notifier is not used. Null, with
+    // error filled, when the scene's nodes would nest deeper than a scene
+    // stream takes (the saved scene could never be read back, and every walk
+    // of the scene recurses).
     oxPointer<oxScene> convertScene(const tinygltf::Model& model, const tinygltf::Scene& scene,
                                     oxProgressNotifierInterface* notifier, std::string& error);
+
+    // The levels of nodes a conversion of scene builds, its own root
+    // included: found without recursion, a node met again on its own path
+    // (a cycle, which the conversion skips) adding none.
+    static size_t nodeLevels(const tinygltf::Model& model, const tinygltf::Scene& scene);
 
     // What the conversion dropped from the file, one phrase a kind, empty
     // when nothing was.
@@ -118,7 +126,11 @@ private:
     void skipPrimitive(const std::string& where, const std::string& reason);
     void computeNormals();
     void convertMaterials(const tinygltf::Model& model);
+    // The node and the tree below it, at depth below the scene's root.
     oxPointer<oxNode> convertNode(const tinygltf::Model& model, int nodeIndex, int depth);
+    // The node alone, with its name and transform.
+    oxPointer<oxNode> convertOneNode(const tinygltf::Model& model, int nodeIndex, int depth);
+    void attachMeshes(const tinygltf::Model& model, int nodeIndex, oxNode& node);
 
     std::map<int, IndexEntry> mIndexBuffers;
     std::map<uint64_t, VertexEntry> mVertexBuffers;

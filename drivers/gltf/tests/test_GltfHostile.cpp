@@ -1,5 +1,7 @@
 #include "drivers/gltf/tests/GltfTestSupport.h"
 
+#include "scenegraph/stream/oxBaseStream.h"
+
 #include <filesystem>
 #include <functional>
 
@@ -179,4 +181,127 @@ TEST_F(GltfHostileTest, LyingContainerLengthsFail)
         EXPECT_EQ(geometryCount(result), 0u) << "case " << name;
     }
     EXPECT_EQ(geometryCount(loadBytes(good)), 1u);
+}
+
+namespace {
+
+// A triangle under a chain of nodes, the innermost holding the mesh.
+GltfDoc nodeChain(int length)
+{
+    GltfDoc doc;
+    const int positions = doc.positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const int mesh = doc.mesh(json::array({GltfDoc::primitive(positions, doc.indices({0, 1, 2}))}));
+    for (int i = 0; i < length; ++i) {
+        json node = json::object();
+        if (i + 1 < length)
+            node["children"] = {i + 1};
+        else
+            node["mesh"] = mesh;
+        doc.node(std::move(node), i == 0);
+    }
+    return doc;
+}
+
+// The JSON text of a file with member spliced in first into its top object
+// (glTF lets any object carry extras): written as text, since a JSON
+// library's writer would itself recurse through it.
+std::string withMember(const std::string& text, const std::string& member)
+{
+    return "{" + member + "," + text.substr(1);
+}
+
+std::string deepArrays(int levels)
+{
+    return std::string(size_t(levels), '[') + std::string(size_t(levels), ']');
+}
+
+// A binary container around JSON text, with the BIN chunk of doc.
+std::string glbAround(const GltfDoc& doc, std::string jsonText)
+{
+    const std::string plain = doc.glb();
+    uint32_t oldLength;
+    std::memcpy(&oldLength, plain.data() + 12, 4);
+    while (jsonText.size() % 4 != 0)
+        jsonText += ' ';
+    std::string out = plain.substr(0, 12);
+    const uint32_t length = uint32_t(jsonText.size());
+    out.append(reinterpret_cast<const char*>(&length), 4);
+    out += plain.substr(16, 4) + jsonText + plain.substr(20 + oldLength);
+    const uint32_t total = uint32_t(out.size());
+    std::memcpy(out.data() + 8, &total, 4);
+    return out;
+}
+
+} // namespace
+
+// JSON the library would parse recursively, and node trees deeper than a
+// scene stream takes back, are refused with the reason before anything is
+// built; one level less loads whole. Before the bound, 30,000 nested arrays
+// in extras overflowed the stack inside the library.
+TEST_F(GltfHostileTest, NestingPastTheSceneBoundIsRefusedWithItsReason)
+{
+    const int bound = int(oxBaseStream::kMaxNodeNesting);
+    SpoiledTriangle triangle;
+    const GltfDoc& doc = triangle.doc;
+    // The nodes' array and its first object hold the extensions' member.
+    const auto deepExtension = [&](int levels) {
+        std::string text = doc.text();
+        const size_t node = text.find("{", text.find("\"nodes\":["));
+        std::string value;
+        for (int i = 0; i < levels; ++i)
+            value += "{\"a\":";
+        value += "0" + std::string(size_t(levels), '}');
+        return text.insert(node + 1, "\"extensions\":{\"X\":" + value + "},");
+    };
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* reason; // null: the file loads
+    };
+    const std::vector<Row> rows = {
+        {"extras of 30,000 arrays", withMember(doc.text(), "\"extras\":" + deepArrays(30000)),
+         "JSON values nest 30001 levels deep, more than 4000"},
+        {"extras one level past the bound", withMember(doc.text(), "\"extras\":" + deepArrays(bound)),
+         "JSON values nest 4001 levels deep, more than 4000"},
+        {"extras at the bound", withMember(doc.text(), "\"extras\":" + deepArrays(bound - 1)), nullptr},
+        {"an extension of a node 100,000 objects deep", deepExtension(100000),
+         "JSON values nest 100004 levels deep, more than 4000"},
+        {"a brace inside a string", withMember(doc.text(), "\"extras\":\"" + std::string(5000, '[') + "\""), nullptr},
+    };
+    for (const Row& row : rows) {
+        for (const bool binary : {false, true}) {
+            const GltfLoad result = loadBytes(binary ? glbAround(doc, row.text) : row.text);
+            const std::string name = std::string(row.name) + (binary ? " (glb)" : " (gltf)");
+            if (!row.reason) {
+                EXPECT_TRUE(result.ok) << "case " << name;
+                EXPECT_EQ(geometryCount(result), 1u) << "case " << name;
+                continue;
+            }
+            EXPECT_FALSE(result.ok) << "case " << name;
+            ASSERT_EQ(result.messages.size(), 1u) << "case " << name;
+            EXPECT_EQ(result.messages[0].text, row.reason) << "case " << name;
+        }
+    }
+
+    struct Chain {
+        int length;
+        const char* reason;
+    };
+    for (const Chain& chain : {Chain{bound - 1, nullptr}, Chain{bound, "nodes nest 4001 levels deep, more than 4000"},
+                               Chain{100000, "nodes nest 100001 levels deep, more than 4000"}}) {
+        const GltfLoad result = loadBytes(nodeChain(chain.length).glb());
+        if (!chain.reason) {
+            ASSERT_TRUE(result.ok) << "case chain of " << chain.length;
+            int levels = 0;
+            for (const oxSpatial* at = result.scene(); const auto* node = oxStaticCast<oxNode>(at);
+                 at = node->getNbChildren() ? node->getChild(0) : nullptr)
+                ++levels;
+            EXPECT_EQ(levels, bound) << "case chain of " << chain.length;
+            EXPECT_EQ(geometryCount(result), 1u) << "case chain of " << chain.length;
+            continue;
+        }
+        EXPECT_FALSE(result.ok) << "case chain of " << chain.length;
+        ASSERT_EQ(result.messages.size(), 1u) << "case chain of " << chain.length;
+        EXPECT_EQ(result.messages[0].text, chain.reason) << "case chain of " << chain.length;
+    }
 }

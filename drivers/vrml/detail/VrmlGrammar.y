@@ -1,7 +1,9 @@
 %code top {
 #include "drivers/vrml/detail/VrmlGrammarActions.h"
 #include "drivers/vrml/detail/VrmlLoader.h"
+#include "drivers/vrml/detail/VrmlNesting.h"
 #include "drivers/vrml/detail/VrmlScanner.h"
+#include "scenegraph/stream/oxBaseStream.h"
 }
 
 %code requires {
@@ -13,9 +15,18 @@ class VrmlScanner;
 }
 
 %code {
-// The parser stacks start with 200 entries in place and grow to 10000 at most.
+// The parser stacks start with 200 entries in place and grow as far as the
+// deepest scene a file may hold takes: a level of nodes holds at most eight
+// entries (a DEF, its name, the type, the brace, earlier fields, the field,
+// the bracket, earlier siblings), and what lies below the innermost group
+// takes a few more. The nesting is bounded before the stacks are.
+// The token value and location are plain data: the stacks may be moved
+// when they grow (without these, a C++ parser keeps its first 200 entries,
+// some thirty levels of nodes, and calls more "memory exhausted").
+#define VRMLSTYPE_IS_TRIVIAL 1
+#define VRMLLTYPE_IS_TRIVIAL 1
 #define YYINITDEPTH 200
-#define YYMAXDEPTH 10000
+#define YYMAXDEPTH (8 * ox::oxBaseStream::kMaxNodeNesting + 10000)
 
 namespace {
 
@@ -24,12 +35,34 @@ int vrmllex(ox::vrml::VrmlTokenValue* value, ox::vrml::VrmlTokenLocation* locati
 {
     const int token = scanner.next(*value, *location);
     // A scanner failure ends the parse through the grammar's own error path.
-    return token < 0 ? 257 : token;
+    if (token < 0)
+        return 257;
+    ox::vrml::VrmlLoader& loader = scanner.loader();
+    ox::vrml::VrmlNesting* nesting = loader.nesting();
+    if (!nesting)
+        return token;
+    const auto text = [&loader](int kind, const ox::vrml::VrmlTokenValue& read) {
+        return std::string_view(kind == ox::vrml::VRML_ID ? loader.getString(read.handle) : "");
+    };
+    if (!nesting->accept(token, text(token, *value))) {
+        // Read on without the grammar, only to tell how deep the file goes.
+        ox::vrml::VrmlTokenValue rest{};
+        ox::vrml::VrmlTokenLocation where{};
+        for (int next; (next = scanner.next(rest, where)) > 0;)
+            (void)nesting->accept(next, text(next, rest));
+        return 257;
+    }
+    // The scene's root, added for several top nodes, may be the level too many.
+    return token == 0 && nesting->tooDeep() ? 257 : token;
 }
 
 void vrmlerror(ox::vrml::VrmlTokenLocation* location, ox::vrml::VrmlLoader& loader,
                ox::vrml::VrmlScanner& scanner, const char* message)
 {
+    if (const ox::vrml::VrmlNesting* nesting = loader.nesting(); nesting && nesting->tooDeep()) {
+        loader.addErrorMessage(ox::vrml::VrmlLoader::NESTING_TOO_DEEP, location->first_line, nesting->refusal());
+        return;
+    }
     const std::string& failure = scanner.failure();
     loader.addErrorMessage(ox::vrml::VrmlLoader::SYNTAX_ERROR, location->first_line,
                            failure.empty() ? std::string(message) : failure);

@@ -1,6 +1,7 @@
 #include "drivers/vrml/detail/VrmlLoader.h"
 
 #include "drivers/vrml/detail/VrmlGroupParsers.h"
+#include "drivers/vrml/detail/VrmlNesting.h"
 #include "drivers/vrml/detail/VrmlScanner.h"
 #include "drivers/vrml/detail/VrmlShapeParsers.h"
 #include "drivers/vrml/oxVrmlMeshDriver.h"
@@ -11,6 +12,7 @@
 #include "scenegraph/io/oxTextureFileLocator.h"
 #include "scenegraph/nodes/oxSpatial.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxDirUtils.h"
 #include "system/oxProgressNotifier.h"
 #include "system/oxStringUtils.h"
@@ -256,7 +258,10 @@ int VrmlLoader::parse()
     VrmlScanner scanner(*this);
     if (!scanner.valid())
         return 1;
-    return parseVrml(*this, scanner);
+    mNesting = std::make_unique<VrmlNesting>(oxBaseStream::kMaxNodeNesting, shouldLoadShapeAsNode());
+    const int result = parseVrml(*this, scanner);
+    mNesting.reset();
+    return result;
 }
 
 size_t VrmlLoader::readInput(char* buffer, size_t max)

@@ -30,6 +30,7 @@ namespace ox::vrml {
 
 class UnifiedParser;
 class MaterialParser;
+class VrmlNesting;
 
 // The reading engine of one driver: opens a file, checks its header, runs
 // the scanner and the grammar over it and keeps everything they share: the
@@ -44,6 +45,8 @@ public:
         UNKNOWN_DEF = 2,
         IMAGE_FAILED = 3,
         SYNTAX_ERROR = 4,
+        // Nodes nest deeper than a scene may (the text says how deep).
+        NESTING_TOO_DEEP = 5,
     };
 
     explicit VrmlLoader(oxVrmlMeshDriver& driver);
@@ -111,6 +114,8 @@ public:
     oxSpatial* addXRefComponent(const std::string& path) const;
     bool shouldLoadShapeAsNode() const;
 
+    // The levels of nodes the file read so far nests, null outside a parse.
+    VrmlNesting* nesting() const { return mNesting.get(); }
     // The scanner's last fatal error, reported once by the grammar.
     std::string& scannerFailure() { return mScannerFailure; }
 
@@ -154,6 +159,7 @@ private:
     std::map<std::string, oxPointer<oxImage>> mImageCache;
     std::map<std::string, oxPointer<oxImage>> mImageOfUrl;
     std::string mScannerFailure;
+    std::unique_ptr<VrmlNesting> mNesting;
 };
 
 } // namespace ox::vrml

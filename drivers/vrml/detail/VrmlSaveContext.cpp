@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ox::vrml {
@@ -237,6 +238,29 @@ bool VrmlSaveContext::writeMeshLibrary(const std::vector<oxTriMesh*>& meshes)
             return false;
     }
     return write("\t]\n}\n");
+}
+
+size_t VrmlSaveContext::writtenLevels(const oxSpatial* root) const
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const oxSpatial*, size_t>> pending{{root, 1}};
+    while (!pending.empty()) {
+        const auto [spatial, level] = pending.back();
+        pending.pop_back();
+        if (oxStaticCast<oxXRefNode>(spatial)) {
+            // Its Transform holds an Inline, a group of its own.
+            deepest = std::max(deepest, level + 1);
+        } else if (const auto* node = oxStaticCast<oxNode>(spatial)) {
+            deepest = std::max(deepest, level);
+            for (int i = 0; i < node->getNbChildren(); ++i)
+                if (const oxSpatial* child = node->getChild(i))
+                    pending.emplace_back(child, level + 1);
+        } else if (oxStaticCast<oxTriMesh>(spatial) &&
+                   !(removeMeshTransformIfPossible && spatial->getLocalTransform().IsIdentity())) {
+            deepest = std::max(deepest, level);
+        }
+    }
+    return deepest;
 }
 
 bool VrmlSaveContext::writeNode(oxSpatial* spatial, int depth)

@@ -69,6 +69,11 @@ public:
     std::string spatialNamingScheme = "VrmlNode";
     int32_t precision = 99;
     bool removeMeshTransformIfPossible = false;
+
+    // The levels of groups the file written from root takes when read back:
+    // a node is a Transform, and so is a mesh unless its transform may go;
+    // a reference is a Transform holding an Inline.
+    size_t writtenLevels(const oxSpatial* root) const;
     bool writeTextures = true;
 
 private:

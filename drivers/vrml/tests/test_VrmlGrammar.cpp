@@ -115,16 +115,19 @@ TEST_F(VrmlGrammarTest, MessagesByKindAndLine)
     EXPECT_TRUE(result.has(4, 4, "syntax error"));
 }
 
+// The parser stacks grow as far as the deepest scene takes; a file cut
+// short inside groups nested past it is refused for its nesting, the groups
+// read so far counted.
 TEST_F(VrmlGrammarTest, NestingPastTheStackLimitIsReported)
 {
     std::string body;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 5000; ++i)
         body += "Group { children [ ";
     const oxVrmlLoad result = load(body);
     EXPECT_FALSE(result.ok);
     ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(result.messages[0].code, 4);
-    EXPECT_EQ(result.messages[0].text, "memory exhausted");
+    EXPECT_EQ(result.messages[0].code, 5);
+    EXPECT_EQ(result.messages[0].text, "nodes nest 5000 levels deep, more than 4000");
 }
 
 TEST_F(VrmlGrammarTest, NumbersKeepIntegerModeUntilTheFirstReal)

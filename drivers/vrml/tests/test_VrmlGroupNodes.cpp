@@ -4,9 +4,13 @@
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxXRefNode.h"
+#include "scenegraph/stream/oxBaseStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 using namespace ox;
 using ox::test::oxVrmlLoad;
@@ -110,4 +114,72 @@ TEST_F(VrmlGroupNodesTest, InlinesBecomeExternalReferences)
     ASSERT_TRUE(node && node->getNbChildren() == 2);
     EXPECT_EQ(oxStaticCast<oxXRefNode>(node->getChild(0))->getUtf8FilePath(), "missing.wrl");
     EXPECT_EQ(oxStaticCast<oxXRefNode>(node->getChild(1))->getUtf8FilePath(), "http://example.com/a.wrl");
+}
+
+namespace {
+
+// Transforms each holding the next, the innermost a triangle.
+std::string transformChain(int levels, const std::string& inside = "")
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "Transform { children [ ";
+    text += inside.empty() ? "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } "
+                             "coordIndex [0 1 2 -1] } }"
+                           : inside;
+    for (int i = 0; i < levels; ++i)
+        text += " ] }";
+    return text + "\n";
+}
+
+size_t nodeLevels(const oxSpatial* root)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const oxSpatial*, size_t>> pending{{root, 1}};
+    while (!pending.empty()) {
+        const auto [spatial, level] = pending.back();
+        pending.pop_back();
+        if (const auto* node = oxStaticCast<oxNode>(spatial)) {
+            deepest = std::max(deepest, level);
+            for (int i = 0; i < node->getNbChildren(); ++i)
+                pending.emplace_back(node->getChild(i), level + 1);
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
+// Groups nested deeper than a scene stream takes back are refused with the
+// levels they make, before the grammar reads them: also through a USE of a
+// deep DEF, and when the root that several top nodes need is the level too
+// many. At the bound the scene loads whole.
+TEST_F(VrmlGroupNodesTest, NestingPastTheSceneBoundIsRefusedWithItsDepth)
+{
+    const int bound = int(oxBaseStream::kMaxNodeNesting);
+    const oxVrmlLoad fits = load(transformChain(bound));
+    ASSERT_TRUE(fits.ok);
+    ASSERT_TRUE(fits.root<oxNode>());
+    EXPECT_EQ(nodeLevels(fits.root<oxNode>()), size_t(bound));
+
+    struct Row {
+        const char* name;
+        std::string text;
+        size_t levels;
+    };
+    const std::vector<Row> rows = {
+        {"one level past", transformChain(bound + 1), size_t(bound) + 1},
+        {"100,000 levels", transformChain(100000), 100000},
+        {"a USE of a deep DEF", "DEF deep " + transformChain(3000) + transformChain(1001, "USE deep"), 4002},
+        {"two top nodes at the bound", transformChain(bound) + transformChain(1), size_t(bound) + 1},
+    };
+    for (const Row& row : rows) {
+        const oxVrmlLoad result = load(row.text);
+        EXPECT_FALSE(result.ok) << "case " << row.name;
+        ASSERT_EQ(result.messages.size(), 1u) << "case " << row.name;
+        EXPECT_EQ(result.messages[0].code, 5) << "case " << row.name;
+        EXPECT_EQ(result.messages[0].text,
+                  "nodes nest " + std::to_string(row.levels) + " levels deep, more than " + std::to_string(bound))
+            << "case " << row.name;
+    }
 }

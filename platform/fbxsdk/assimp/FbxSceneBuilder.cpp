@@ -502,6 +502,31 @@ void FbxSceneBuilder::connectMetadata(FbxNode& node, const std::vector<int64_t>&
 void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix,
                                 int64_t parentModel)
 {
+    // Depth first, children in order, the pending nodes an explicit stack:
+    // assimp's tree nests as deep as a file may, and a frame a level of a
+    // recursion through buildOneNode would overflow the stack first.
+    struct Pending {
+        const aiNode* source;
+        FbxNode* parent;
+        int64_t parentModel;
+    };
+    std::vector<Pending> pending{{&source, &parent, parentModel}};
+    const FbxAMatrix identity;
+    bool top = true;
+    while (!pending.empty()) {
+        const Pending at = pending.back();
+        pending.pop_back();
+        int64_t modelId = at.parentModel;
+        FbxNode* node = buildOneNode(*at.source, *at.parent, top ? prefix : identity, at.parentModel, modelId);
+        top = false;
+        for (unsigned i = at.source->mNumChildren; i-- > 0;)
+            pending.push_back({at.source->mChildren[i], node, modelId});
+    }
+}
+
+FbxNode* FbxSceneBuilder::buildOneNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix,
+                                       int64_t parentModel, int64_t& modelId)
+{
     FbxNode* node = FbxNode::Create(&mScene, source.mName.C_Str());
     parent.AddChild(node);
     node->SetLocalTransform(toFbx(source.mTransformation) * prefix);
@@ -510,7 +535,7 @@ void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const Fbx
     // takes them in order; else the models of that name, merged. A node of
     // assimp's own (a pivot's) passes the parent's on to its children.
     const FbxRecordIndex::Model* model = nullptr;
-    int64_t modelId = parentModel;
+    modelId = parentModel;
     if (mRecords) {
         const auto children = mRecords->childModels.find(parentModel);
         if (children != mRecords->childModels.end())
@@ -631,9 +656,7 @@ void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const Fbx
         node->SetNodeAttribute(FbxNodeAttribute::Create(&mScene, source.mName.C_Str(), FbxNodeAttribute::eNull));
     }
 
-    const FbxAMatrix identity;
-    for (unsigned i = 0; i < source.mNumChildren; ++i)
-        buildNode(*source.mChildren[i], *node, identity, modelId);
+    return node;
 }
 
 FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, const std::vector<int>& slots,

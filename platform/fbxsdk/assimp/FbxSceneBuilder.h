@@ -41,7 +41,13 @@ private:
     void buildMaterials();
     std::string texturePath(const std::string& path);
     // parentModel: the file's model of the nearest node above that has one (0: the root).
+    // source and the tree below it under parent; prefix goes before the
+    // transform of source alone.
     void buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix, int64_t parentModel);
+    // source alone; modelId is the file's model it stands for, parentModel
+    // when none.
+    FbxNode* buildOneNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix, int64_t parentModel,
+                          int64_t& modelId);
     FbxMesh* buildMesh(const std::vector<const aiMesh*>& meshes, const std::vector<int>& slots, const char* name,
                        const std::vector<std::string>* uvNames);
     std::string uvName(const aiMesh& mesh, unsigned channel) const;

@@ -18,9 +18,12 @@ struct FbxRecordIndex;
 namespace ox::fbx::detail {
 
 // Reads the file (or, when not null, those bytes in its place) into the
-// scene; records, when not null, are what the file's own FBX records add.
-using AssimpImport = bool (*)(FbxScene& scene, const std::string& fileName, const std::string* bytes,
-                              const FbxRecordIndex* records, const std::string& mediaFolder,
+// scene with assimp's reader of format alone ("fbx", "3ds" or "dae"): no
+// other reader may take the file in its place, since only that format's
+// nesting was measured. records, when not null, are what the file's own
+// FBX records add.
+using AssimpImport = bool (*)(FbxScene& scene, const std::string& fileName, const char* format,
+                              const std::string* bytes, const FbxRecordIndex* records, const std::string& mediaFolder,
                               FbxProgressCallback callback, void* args, FbxStatus& status,
                               std::vector<std::string>& extracted);
 // Writes the scene as FBX, or as Collada.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace ox::fbx;
@@ -131,11 +133,21 @@ TEST(FbxRecords, DamagedBinaryInputIsRefused)
     std::memcpy(hugeEnd.data() + 27, &beyond, 4);
     std::string badType = good;
     badType[27 + 13 + 6] = 'Z';
+    // The 64-bit layout: a list length that wraps the sum of the sizes
+    // (found by the fuzzer: the values asked for 2^63 entries).
+    std::string wrapping = std::string("Kaydara FBX Binary  \0\x1a\0", 23);
+    const uint32_t wide = 7500;
+    wrapping.append(reinterpret_cast<const char*>(&wide), 4);
+    for (const uint64_t field : {uint64_t(60), uint64_t(1) << 63, ~uint64_t(0) - 9})
+        wrapping.append(reinterpret_cast<const char*>(&field), 8);
+    wrapping.append(1, '\0');
+    wrapping.resize(60, '\0');
     const Row rows[] = {
         {"cut in the header", good.substr(0, 20)},
         {"cut in a record", good.substr(0, 60)},
         {"end past the file", hugeEnd},
         {"unknown value type", badType},
+        {"a list length that wraps", wrapping},
     };
     for (const Row& row : rows) {
         FbxRecordFile back;
@@ -180,6 +192,20 @@ TEST(FbxRecords, TextFormReadsPropertiesArraysAndComments)
     EXPECT_EQ(materials, (std::vector<double>{0, 1}));
 
     EXPECT_FALSE(readFbxRecords("Objects: {\n Model: 1 {\n", file, false, error));
+}
+
+// A damaged file may give a real where an id or a count belongs: one that
+// no integer holds answers the nearest end of the range, NaN 0 (found by
+// the fuzzer, where the conversion was undefined).
+TEST(FbxRecords, RealsBeyondTheIntegersAnswerTheNearestEnd)
+{
+    const struct {
+        double real;
+        int64_t integer;
+    } rows[] = {{-2.9, -2}, {1e122, INT64_MAX}, {-1e122, INT64_MIN}, {9223372036854775808.0, INT64_MAX},
+                {-9223372036854775808.0, INT64_MIN}, {std::nan(""), 0}};
+    for (const auto& row : rows)
+        EXPECT_EQ(FbxRecordValue::Real(row.real).asInteger(), row.integer) << "case " << row.real;
 }
 
 TEST(FbxAMatrix, TranslationRotationAndScaleComeBack)

@@ -161,6 +161,8 @@ void kydLoadMessages::TranslateFbx(const std::vector<ox::oxErrorMessage>& record
         {1, {QT_TRANSLATE_NOOP("LoadThread", "A mesh could not be loaded"), {}}},
         {2, {QT_TRANSLATE_NOOP("LoadThread", "The image %1 could not be loaded"), {Arg::Text}}},
         {3, {QT_TRANSLATE_NOOP("LoadThread", "An unsupported attribute was found, discarding %1"), {Arg::Text}}},
+        // The importer words its refusal of the whole file itself.
+        {-1, {QT_TRANSLATE_NOOP("LoadThread", "The file could not be read: %1"), {Arg::Text}}},
     };
     static const Entry unknown{QT_TRANSLATE_NOOP("LoadThread", "An unknown error occurred %1"), {Arg::Text}};
     translate(table, unknown, records, out);

@@ -402,6 +402,9 @@ TEST_F(UpdateProcedure, ASecondStartOnThisDisplayHandsItselfToTheRunningViewer)
 {
     startDummyInstance();
     EXPECT_EQ(run({}), 0);
+    // Each relaunch records itself when it gets to it: the first must be in
+    // before the second starts, or a loaded machine may write them swapped.
+    ASSERT_EQ(launches(1).size(), 1u);
     EXPECT_EQ(run({"model.qor3d"}), 0);
     // Without files too: the running viewer comes forward.
     const std::vector<QStringList> started = launches(2);

@@ -91,6 +91,17 @@ inline void skipSplashWait(PluginManager& app)
         [](int) {});
 }
 
+// The viewer a session with file dialogs and several loads plays in: Qt's
+// own dialogs, as on a desktop without a platform theme of its own, the
+// boxes answered, no splash wait, and the loads counted.
+inline void prepareLoadingSession(PluginManager& app, LoadCounter& loads)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    answerBoxes();
+    skipSplashWait(app);
+    (void)app.registerAppEventListener(&loads);
+}
+
 class ChildSteps : public QObject {
 public:
     // A step still not done after limitMs (times the sanitizers' slowdown)

@@ -190,12 +190,7 @@ TEST(SavedViewsChild, Run)
     static std::unique_ptr<Session> session;
     static LoadCounter loads;
     KydStartupHooks hooks;
-    hooks.applicationCreated = [](PluginManager& app) {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        answerBoxes();
-        skipSplashWait(app);
-        (void)app.registerAppEventListener(&loads);
-    };
+    hooks.applicationCreated = [](PluginManager& app) { prepareLoadingSession(app, loads); };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp& controller) {
         session = std::make_unique<Session>(app, controller, loads);
         addSteps(*session);

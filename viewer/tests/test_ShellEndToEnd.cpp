@@ -355,13 +355,7 @@ TEST(ShellEndToEndChild, Run)
     static std::unique_ptr<ChildSteps> script;
     static LoadCounter loads;
     KydStartupHooks hooks;
-    hooks.applicationCreated = [](PluginManager& app) {
-        // Qt's own dialogs, as on a desktop without a platform theme of its own.
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        answerBoxes();
-        skipSplashWait(app);
-        (void)app.registerAppEventListener(&loads);
-    };
+    hooks.applicationCreated = [](PluginManager& app) { prepareLoadingSession(app, loads); };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
         script = makeScript(app);
         ChildSteps& s = *script;

@@ -12,6 +12,25 @@
 
 namespace kyd::test {
 
+// The modal box open now, unless it is the one seen last.
+inline QDialog* newModalBox(const QDialog* last)
+{
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return dialog == last ? nullptr : dialog;
+}
+
+// Clicks the box's visible button of that text; closes the box when the
+// text is empty or no such button shows.
+inline void answerBox(QDialog& dialog, const QString& answer)
+{
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (!answer.isEmpty() && button->isVisible() && button->text() == answer) {
+            button->click();
+            return;
+        }
+    dialog.reject();
+}
+
 // Answers every modal box that opens with the button of that text (the box's
 // close when empty or absent) and counts them.
 class BoxAnswerer {
@@ -26,17 +45,12 @@ public:
 private:
     void poll()
     {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == mLast)
+        QDialog* dialog = newModalBox(mLast);
+        if (!dialog)
             return;
         mLast = dialog;
         ++mCount;
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (!mAnswer.isEmpty() && button->isVisible() && button->text() == mAnswer) {
-                button->click();
-                return;
-            }
-        dialog->reject();
+        answerBox(*dialog, mAnswer);
     }
 
     QString mAnswer;

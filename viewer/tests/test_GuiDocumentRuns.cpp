@@ -500,8 +500,8 @@ public:
 private:
     void poll()
     {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == mLast)
+        QDialog* dialog = newModalBox(mLast);
+        if (!dialog)
             return;
         mLast = dialog;
         QStringList labels;
@@ -509,13 +509,7 @@ private:
             if (label->isVisible() && !label->text().isEmpty())
                 labels << label->text();
         asked << labels.join(QLatin1Char('|'));
-        const QString answer = mAnswers.isEmpty() ? QString() : mAnswers.takeFirst();
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (!answer.isEmpty() && button->isVisible() && button->text() == answer) {
-                button->click();
-                return;
-            }
-        dialog->reject();
+        answerBox(*dialog, mAnswers.isEmpty() ? QString() : mAnswers.takeFirst());
     }
 
     QStringList mAnswers;

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -236,5 +237,25 @@ private:
     size_t mNext = 0;
     bool mBusy = false;
 };
+
+// Plays, in the viewer this child launches, the steps addSteps gives a
+// session built on the application, its controller and the loads counted,
+// then ends the child with the viewer's exit code.
+template <class Session>
+[[noreturn]] void playLoadingSession(void (*addSteps)(Session&))
+{
+    static std::unique_ptr<Session> session;
+    static LoadCounter loads;
+    KydStartupHooks hooks;
+    hooks.applicationCreated = [](PluginManager& app) { prepareLoadingSession(app, loads); };
+    hooks.beforeEventLoop = [addSteps](PluginManager& app, ViewerApp& controller) {
+        session = std::make_unique<Session>(app, controller, loads);
+        addSteps(*session);
+        session->start();
+    };
+    hooks.finished = [](PluginManager& app) { (void)app.unregisterAppEventListener(&loads); };
+    setStartupHooks(hooks);
+    launchAndExit([] { session.reset(); });
+}
 
 } // namespace kyd::test

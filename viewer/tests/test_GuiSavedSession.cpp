@@ -291,18 +291,7 @@ TEST(SavedSessionChild, Run)
 {
     if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
         GTEST_SKIP() << "only run as a child of the saved-session test";
-    static std::unique_ptr<Session> session;
-    static LoadCounter loads;
-    KydStartupHooks hooks;
-    hooks.applicationCreated = [](PluginManager& app) { prepareLoadingSession(app, loads); };
-    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp& controller) {
-        session = std::make_unique<Session>(app, controller, loads);
-        addSteps(*session);
-        session->start();
-    };
-    hooks.finished = [](PluginManager& app) { (void)app.unregisterAppEventListener(&loads); };
-    setStartupHooks(hooks);
-    launchAndExit([] { session.reset(); });
+    playLoadingSession(addSteps);
 }
 
 // ---- the parent side ------------------------------------------------------

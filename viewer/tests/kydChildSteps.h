@@ -30,7 +30,9 @@
 #include <QtOpenGL/QGLWidget>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QLineEdit>
 
 #include <algorithm>
 #include <functional>
@@ -90,6 +92,27 @@ inline void skipSplashWait(PluginManager& app)
             return now += PluginManager::kSplashMinimumMs;
         },
         [](int) {});
+}
+
+// Fills the next file dialog as a user does: the file's path typed into its
+// name field, then Return; opened, when given, sees the dialog first.
+inline void fillNextFileDialog(const QString& file, std::function<void(QFileDialog&)> opened = {})
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, file, opened] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (opened)
+            opened(*dialog);
+        name->setFocus();
+        name->setText(file);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    timer->start(50);
 }
 
 // The viewer a session with file dialogs and several loads plays in: Qt's

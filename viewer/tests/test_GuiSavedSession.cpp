@@ -160,20 +160,8 @@ void chooseFromNextPopup(const QString& text)
 // reports the dialog's filters under `key`.
 void typeIntoNextFileDialog(const QString& file, const QString& key)
 {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, file, key] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        childReport(key, dialog->nameFilters().join(QLatin1Char('|')));
-        name->setFocus();
-        name->setText(file);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    timer->start(50);
+    fillNextFileDialog(file,
+                       [key](QFileDialog& dialog) { childReport(key, dialog.nameFilters().join(QLatin1Char('|'))); });
 }
 
 // The session's steps, with the loads the viewer has started and its controller.

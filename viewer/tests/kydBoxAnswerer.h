@@ -2,6 +2,7 @@
 
 // Answers the modal boxes a test's action opens, as a user would.
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
@@ -12,36 +13,70 @@
 
 namespace kyd::test {
 
-// Answers every modal box that opens with the button of that text (the box's
-// close when empty or absent) and counts them.
-class BoxAnswerer {
+// The modal box open now, unless it is the one seen last.
+inline QDialog* newModalBox(const QDialog* last)
+{
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return dialog == last ? nullptr : dialog;
+}
+
+// Clicks the box's visible button of that text; closes the box when the
+// text is empty or no such button shows.
+inline void answerBox(QDialog& dialog, const QString& answer)
+{
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (!answer.isEmpty() && button->isVisible() && button->text() == answer) {
+            button->click();
+            return;
+        }
+    dialog.reject();
+}
+
+// Looks every 20 ms for a modal box it has not seen yet and hands it on.
+class BoxWatcher {
 public:
-    explicit BoxAnswerer(QString answer) : mAnswer(std::move(answer))
+    BoxWatcher()
     {
         QObject::connect(&mTimer, &QTimer::timeout, [this] { poll(); });
         mTimer.start(20);
     }
-    int count() const { return mCount; }
+    virtual ~BoxWatcher() = default;
+    BoxWatcher(const BoxWatcher&) = delete;
+    BoxWatcher& operator=(const BoxWatcher&) = delete;
+
+protected:
+    virtual void onBox(QDialog& dialog) = 0;
 
 private:
     void poll()
     {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == mLast)
+        QDialog* dialog = newModalBox(mLast);
+        if (!dialog)
             return;
         mLast = dialog;
+        onBox(*dialog);
+    }
+
+    QTimer mTimer;
+    // Cleared once the box is gone: the next may take its address.
+    QPointer<QDialog> mLast;
+};
+
+// Answers every modal box that opens with the button of that text (the box's
+// close when empty or absent) and counts them.
+class BoxAnswerer : public BoxWatcher {
+public:
+    explicit BoxAnswerer(QString answer) : mAnswer(std::move(answer)) {}
+    int count() const { return mCount; }
+
+private:
+    void onBox(QDialog& dialog) override
+    {
         ++mCount;
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (!mAnswer.isEmpty() && button->isVisible() && button->text() == mAnswer) {
-                button->click();
-                return;
-            }
-        dialog->reject();
+        answerBox(dialog, mAnswer);
     }
 
     QString mAnswer;
-    QTimer mTimer;
-    QDialog* mLast = nullptr;
     int mCount = 0;
 };
 

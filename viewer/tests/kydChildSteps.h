@@ -30,10 +30,13 @@
 #include <QtOpenGL/QGLWidget>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QLineEdit>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -89,6 +92,38 @@ inline void skipSplashWait(PluginManager& app)
             return now += PluginManager::kSplashMinimumMs;
         },
         [](int) {});
+}
+
+// Fills the next file dialog as a user does: the file's path typed into its
+// name field, then Return; opened, when given, sees the dialog first.
+inline void fillNextFileDialog(const QString& file, std::function<void(QFileDialog&)> opened = {})
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, file, opened] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (opened)
+            opened(*dialog);
+        name->setFocus();
+        name->setText(file);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    timer->start(50);
+}
+
+// The viewer a session with file dialogs and several loads plays in: Qt's
+// own dialogs, as on a desktop without a platform theme of its own, the
+// boxes answered, no splash wait, and the loads counted.
+inline void prepareLoadingSession(PluginManager& app, LoadCounter& loads)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    answerBoxes();
+    skipSplashWait(app);
+    (void)app.registerAppEventListener(&loads);
 }
 
 class ChildSteps : public QObject {
@@ -225,5 +260,25 @@ private:
     size_t mNext = 0;
     bool mBusy = false;
 };
+
+// Plays, in the viewer this child launches, the steps addSteps gives a
+// session built on the application, its controller and the loads counted,
+// then ends the child with the viewer's exit code.
+template <class Session>
+[[noreturn]] void playLoadingSession(void (*addSteps)(Session&))
+{
+    static std::unique_ptr<Session> session;
+    static LoadCounter loads;
+    KydStartupHooks hooks;
+    hooks.applicationCreated = [](PluginManager& app) { prepareLoadingSession(app, loads); };
+    hooks.beforeEventLoop = [addSteps](PluginManager& app, ViewerApp& controller) {
+        session = std::make_unique<Session>(app, controller, loads);
+        addSteps(*session);
+        session->start();
+    };
+    hooks.finished = [](PluginManager& app) { (void)app.unregisterAppEventListener(&loads); };
+    setStartupHooks(hooks);
+    launchAndExit([] { session.reset(); });
+}
 
 } // namespace kyd::test

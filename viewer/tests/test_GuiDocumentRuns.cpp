@@ -488,40 +488,23 @@ TEST_F(GuiDocumentRuns, SaveOfAProjectOfTheFormerFormatStartsBesideItInTheCurren
 
 // Answers the modal boxes that open, in turn, with the buttons of these
 // texts (closing the box once they are used up), recording their texts.
-class BoxScript {
+class BoxScript : public BoxWatcher {
 public:
-    explicit BoxScript(QStringList answers) : mAnswers(std::move(answers))
-    {
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { poll(); });
-        mTimer.start(20);
-    }
+    explicit BoxScript(QStringList answers) : mAnswers(std::move(answers)) {}
     QStringList asked;
 
 private:
-    void poll()
+    void onBox(QDialog& dialog) override
     {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == mLast)
-            return;
-        mLast = dialog;
         QStringList labels;
-        for (const QLabel* label : dialog->findChildren<QLabel*>())
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
             if (label->isVisible() && !label->text().isEmpty())
                 labels << label->text();
         asked << labels.join(QLatin1Char('|'));
-        const QString answer = mAnswers.isEmpty() ? QString() : mAnswers.takeFirst();
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (!answer.isEmpty() && button->isVisible() && button->text() == answer) {
-                button->click();
-                return;
-            }
-        dialog->reject();
+        answerBox(dialog, mAnswers.isEmpty() ? QString() : mAnswers.takeFirst());
     }
 
     QStringList mAnswers;
-    QTimer mTimer;
-    // Cleared once the box is gone: the next may take its address.
-    QPointer<QDialog> mLast;
 };
 
 // Two viewers on one project: this one opened it, another saved over it

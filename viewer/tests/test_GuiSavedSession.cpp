@@ -160,20 +160,8 @@ void chooseFromNextPopup(const QString& text)
 // reports the dialog's filters under `key`.
 void typeIntoNextFileDialog(const QString& file, const QString& key)
 {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, file, key] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        childReport(key, dialog->nameFilters().join(QLatin1Char('|')));
-        name->setFocus();
-        name->setText(file);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    timer->start(50);
+    fillNextFileDialog(file,
+                       [key](QFileDialog& dialog) { childReport(key, dialog.nameFilters().join(QLatin1Char('|'))); });
 }
 
 // The session's steps, with the loads the viewer has started and its controller.
@@ -291,23 +279,7 @@ TEST(SavedSessionChild, Run)
 {
     if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
         GTEST_SKIP() << "only run as a child of the saved-session test";
-    static std::unique_ptr<Session> session;
-    static LoadCounter loads;
-    KydStartupHooks hooks;
-    hooks.applicationCreated = [](PluginManager& app) {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        answerBoxes();
-        skipSplashWait(app);
-        (void)app.registerAppEventListener(&loads);
-    };
-    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp& controller) {
-        session = std::make_unique<Session>(app, controller, loads);
-        addSteps(*session);
-        session->start();
-    };
-    hooks.finished = [](PluginManager& app) { (void)app.unregisterAppEventListener(&loads); };
-    setStartupHooks(hooks);
-    launchAndExit([] { session.reset(); });
+    playLoadingSession(addSteps);
 }
 
 // ---- the parent side ------------------------------------------------------

@@ -36,24 +36,6 @@ namespace {
 
 // ---- the child side -------------------------------------------------------
 
-// Types the path into the next file dialog's name field, then Return.
-void answerNextFileDialog(const QString& file)
-{
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, file] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        name->setFocus();
-        name->setText(file);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    timer->start(50);
-}
-
 QPushButton* button(PluginManager& app, const char* name)
 {
     return app.getMainWidget() ? app.getMainWidget()->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
@@ -137,7 +119,7 @@ void addSteps(Session& s)
         if (s.app().getIllustrateDatas().size() != 2 || !s.resting())
             return false;
         second = s.app().getIllustrateDatas().back()->getIllustrateId();
-        answerNextFileDialog(childEnv("KYD_SAVE_AS"));
+        fillNextFileDialog(childEnv("KYD_SAVE_AS"));
         s.type(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         return true;
     });
@@ -147,7 +129,7 @@ void addSteps(Session& s)
             !QFileInfo::exists(childEnv("KYD_SAVE_AS")))
             return false;
         childReport(QStringLiteral("saveError"), QString::number(handler->getError()));
-        answerNextFileDialog(childEnv("KYD_SAVE_AS"));
+        fillNextFileDialog(childEnv("KYD_SAVE_AS"));
         s.type(Qt::Key_O, Qt::ControlModifier);
         return true;
     });
@@ -187,23 +169,7 @@ TEST(SavedViewsChild, Run)
 {
     if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
         GTEST_SKIP() << "only run as a child of the saved-views test";
-    static std::unique_ptr<Session> session;
-    static LoadCounter loads;
-    KydStartupHooks hooks;
-    hooks.applicationCreated = [](PluginManager& app) {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        answerBoxes();
-        skipSplashWait(app);
-        (void)app.registerAppEventListener(&loads);
-    };
-    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp& controller) {
-        session = std::make_unique<Session>(app, controller, loads);
-        addSteps(*session);
-        session->start();
-    };
-    hooks.finished = [](PluginManager& app) { (void)app.unregisterAppEventListener(&loads); };
-    setStartupHooks(hooks);
-    launchAndExit([] { session.reset(); });
+    playLoadingSession(addSteps);
 }
 
 // ---- the parent side ------------------------------------------------------

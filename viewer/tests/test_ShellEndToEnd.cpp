@@ -172,30 +172,19 @@ void chooseFromNextPopup(const QString& text, const QString& key)
 
 // Fills the next file dialog as a user does: the file's path typed into its
 // name field, then Return. Reports what the dialog offered and what it gave.
-void fillNextFileDialog(const QString& file)
+void fillNextOpenDialog(const QString& file)
 {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, file] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        childReport(QStringLiteral("openCaption"), dialog->windowTitle());
+    fillNextFileDialog(file, [](QFileDialog& dialog) {
+        childReport(QStringLiteral("openCaption"), dialog.windowTitle());
         childReport(QStringLiteral("openOffersSceneStreams"),
-                    QString::number(dialog->nameFilters().join(QLatin1Char(' ')).contains(QLatin1String("*.veb"))));
-        childReport(QStringLiteral("openSeveral"), QString::number(dialog->fileMode() == QFileDialog::ExistingFiles));
-        QObject::connect(dialog, &QFileDialog::filesSelected, [](const QStringList& files) {
+                    QString::number(dialog.nameFilters().join(QLatin1Char(' ')).contains(QLatin1String("*.veb"))));
+        childReport(QStringLiteral("openSeveral"), QString::number(dialog.fileMode() == QFileDialog::ExistingFiles));
+        QObject::connect(&dialog, &QFileDialog::filesSelected, [](const QStringList& files) {
             childReport(QStringLiteral("openSelected"), files.join(QLatin1Char('|')));
         });
-        QObject::connect(dialog, &QDialog::finished,
+        QObject::connect(&dialog, &QDialog::finished,
                          [](int result) { childReport(QStringLiteral("openResult"), QString::number(result)); });
-        name->setFocus();
-        name->setText(file);
-        QTest::keyClick(name, Qt::Key_Return);
     });
-    timer->start(50);
 }
 
 // What a failed run needs to tell an empty view from a wrong camera.
@@ -355,13 +344,7 @@ TEST(ShellEndToEndChild, Run)
     static std::unique_ptr<ChildSteps> script;
     static LoadCounter loads;
     KydStartupHooks hooks;
-    hooks.applicationCreated = [](PluginManager& app) {
-        // Qt's own dialogs, as on a desktop without a platform theme of its own.
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        answerBoxes();
-        skipSplashWait(app);
-        (void)app.registerAppEventListener(&loads);
-    };
+    hooks.applicationCreated = [](PluginManager& app) { prepareLoadingSession(app, loads); };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
         script = makeScript(app);
         ChildSteps& s = *script;
@@ -384,7 +367,7 @@ TEST(ShellEndToEndChild, Run)
             if (!file)
                 return false;
             chooseFromNextPopup(QStringLiteral("Open"), QStringLiteral("fileMenu"));
-            fillNextFileDialog(childEnv("KYD_E2E_OPEN"));
+            fillNextOpenDialog(childEnv("KYD_E2E_OPEN"));
             QTimer::singleShot(0, file, [file] { QTest::mouseClick(file, Qt::LeftButton); });
             return true;
         });

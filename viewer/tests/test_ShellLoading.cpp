@@ -43,14 +43,7 @@ QByteArray cubeObj(const QStringList& objects)
     QByteArray text;
     int offset = 0;
     for (const QString& name : objects) {
-        text += "g " + name.toUtf8() + "\n";
-        for (int i = 0; i < 8; ++i)
-            text += QByteArray("v ") + ((i & 1) ? "1" : "0") + " " + ((i & 2) ? "1" : "0") + " " +
-                    ((i & 4) ? "1" : "0") + "\n";
-        const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
-        for (const auto& face : faces)
-            text += "f " + QByteArray::number(face[0] + offset) + " " + QByteArray::number(face[1] + offset) + " " +
-                    QByteArray::number(face[2] + offset) + " " + QByteArray::number(face[3] + offset) + "\n";
+        text += "g " + name.toUtf8() + "\n" + unitCubeObj(offset);
         offset += 8;
     }
     return text;

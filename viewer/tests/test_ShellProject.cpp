@@ -156,56 +156,16 @@ QByteArray index(uint32_t count, const std::vector<std::array<uint64_t, 3>>& ent
     return bytes;
 }
 
-class ShellProject : public ShellTest {
+class ShellProject : public ProjectHandlerTest<ProjectViewer, SeamedHandler> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(startToSettings(viewer, mTranslator));
-        ASSERT_TRUE(viewer.createModel(mFolders.path("bin/").toStdString()));
-        viewer.setSaveFormat(QStringLiteral("qor3d"));
-        regular = std::make_unique<KydRegularContentHandler>(&viewer);
-        handler = std::make_unique<SeamedHandler>(&viewer);
-        ASSERT_TRUE(viewer.registerContentHandler(regular.get()));
-        ASSERT_TRUE(viewer.registerContentHandler(handler.get()));
-    }
-    void TearDown() override
-    {
-        viewer.unregisterContentHandler(handler.get());
-        viewer.unregisterContentHandler(regular.get());
-        handler.reset();
-        regular.reset();
-        viewer.applicationFinished();
-    }
-
     QString path(const QString& name) const { return mFolders.path("projects/" + name); }
-    // Frames until neither handler has work left, at most 30 s.
-    void runFrames()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while ((regular->isRunning() || !handler->isIdle() || handler->isPending()) && waited.elapsed() < 30000) {
-            viewer.onFrameUpdate();
-            QThread::msleep(1);
-        }
-        ASSERT_FALSE(handler->isPending()) << "the request did not end";
-        // The queued post-save actions.
-        QCoreApplication::processEvents();
-    }
     // Two cubes, "a" and "b", as a model of two instances.
     void loadModel()
     {
         QByteArray text;
         int offset = 0;
         for (const char* name : {"a", "b"}) {
-            text += QByteArray("g ") + name + "\n";
-            for (int i = 0; i < 8; ++i)
-                text += QByteArray("v ") + ((i & 1) ? "1" : "0") + " " + ((i & 2) ? "1" : "0") + " " +
-                        ((i & 4) ? "1" : "0") + "\n";
-            const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5},
-                                     {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
-            for (const auto& face : faces)
-                text += "f " + QByteArray::number(face[0] + offset) + " " + QByteArray::number(face[1] + offset) + " " +
-                        QByteArray::number(face[2] + offset) + " " + QByteArray::number(face[3] + offset) + "\n";
+            text += QByteArray("g ") + name + "\n" + unitCubeObj(offset);
             offset += 8;
         }
         const QString obj = mFolders.path("models/cubes.obj");
@@ -221,16 +181,6 @@ protected:
         runFrames();
         return started;
     }
-    std::vector<oxDMInstanceId> instances() const
-    {
-        std::vector<oxDMInstanceId> ids;
-        viewer.getDMManager()->getRootInstanceIds(ids);
-        return ids;
-    }
-
-    ProjectViewer viewer;
-    std::unique_ptr<KydRegularContentHandler> regular;
-    std::unique_ptr<SeamedHandler> handler;
 };
 
 TEST_F(ShellProject, RoundTripRestoresViewsStatesTagsMeasurementsAndActions)

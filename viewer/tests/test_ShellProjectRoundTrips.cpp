@@ -45,26 +45,12 @@ ox::oxPointer<ox::oxSingleFeature> point(const Vec3& position)
     return ox::oxPointer<ox::oxSingleFeature>(new ox::oxPointFeature(position, Vec3(0, 0, 1), Transform()));
 }
 
-class ShellProjectRoundTrips : public ShellTest {
+class ShellProjectRoundTrips : public ProjectHandlerTest<TestViewer, KydTrelkContentHandler> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(startToSettings(viewer, mTranslator));
-        ASSERT_TRUE(viewer.createModel(mFolders.path("bin/").toStdString()));
-        viewer.setSaveFormat(QStringLiteral("qor3d"));
-        regular = std::make_unique<KydRegularContentHandler>(&viewer);
-        handler = std::make_unique<KydTrelkContentHandler>(&viewer);
-        ASSERT_TRUE(viewer.registerContentHandler(regular.get()));
-        ASSERT_TRUE(viewer.registerContentHandler(handler.get()));
+        ProjectHandlerTest::SetUp();
         QDir().mkpath(mFolders.path("projects"));
-    }
-    void TearDown() override
-    {
-        viewer.unregisterContentHandler(handler.get());
-        viewer.unregisterContentHandler(regular.get());
-        handler.reset();
-        regular.reset();
-        viewer.applicationFinished();
     }
 
     // Without a 3D engine the viewer's clear leaves the model root's nodes:
@@ -76,17 +62,6 @@ protected:
             root->removeAllChildren();
     }
     QString project(const QString& name) const { return mFolders.path("projects/" + name); }
-    void runFrames()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while ((regular->isRunning() || !handler->isIdle() || handler->isPending()) && waited.elapsed() < 30000) {
-            viewer.onFrameUpdate();
-            QThread::msleep(1);
-        }
-        ASSERT_FALSE(handler->isPending()) << "the request did not end";
-        QCoreApplication::processEvents();
-    }
     // Two cubes of one millimetre, "a" in orange_paint and "b" in
     // blue-anodised of the library type "Allu", through the OBJ reader and
     // its material file.
@@ -95,15 +70,8 @@ protected:
         QByteArray text = "mtllib paints.mtl\n";
         int offset = 0;
         for (const char* name : {"a", "b"}) {
-            text += QByteArray("g ") + name + "\nusemtl " + (offset == 0 ? "orange_paint" : "blue-anodised-Allu") + "\n";
-            for (int i = 0; i < 8; ++i)
-                text += QByteArray("v ") + ((i & 1) ? "1" : "0") + " " + ((i & 2) ? "1" : "0") + " " +
-                        ((i & 4) ? "1" : "0") + "\n";
-            const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5},
-                                     {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
-            for (const auto& face : faces)
-                text += "f " + QByteArray::number(face[0] + offset) + " " + QByteArray::number(face[1] + offset) + " " +
-                        QByteArray::number(face[2] + offset) + " " + QByteArray::number(face[3] + offset) + "\n";
+            text += QByteArray("g ") + name + "\nusemtl " + (offset == 0 ? "orange_paint" : "blue-anodised-Allu") +
+                    "\n" + unitCubeObj(offset);
             offset += 8;
         }
         writeFile(mFolders.path("models/paints.mtl"),
@@ -131,22 +99,12 @@ protected:
             return ::testing::AssertionFailure() << "error " << handler->getError();
         return ::testing::AssertionSuccess();
     }
-    std::vector<oxDMInstanceId> instances() const
-    {
-        std::vector<oxDMInstanceId> ids;
-        viewer.getDMManager()->getRootInstanceIds(ids);
-        return ids;
-    }
     // The view the test filled: the last one.
     IllustrateData* view()
     {
         const auto& views = viewer.getIllustrateDatas();
         return views.empty() ? nullptr : views.back();
     }
-
-    TestViewer viewer;
-    std::unique_ptr<KydRegularContentHandler> regular;
-    std::unique_ptr<KydTrelkContentHandler> handler;
 };
 
 // A measurement of 60 mm, a section whose planes stand 30 mm either side of

@@ -143,11 +143,8 @@ TEST_F(RepeatedTextureFiles, EveryReaderDecodesEachTextureFileOncePerLoad)
         {"fbx", "parts.fbx", writeFbx},
     };
     for (const Row& row : rows) {
-        LoadEnvironment env;
+        ReadersLoadEnvironment env;
         ASSERT_TRUE(env.ready);
-        kydFBXLoader fbx;
-        kydNewVrmlLoader vrml;
-        ScopedDriver r1(fbx), r2(vrml);
         CountingPngDriver png;
         ox::oxIoManager::edit().editImageIOManager().registerDriver(&png, false);
 

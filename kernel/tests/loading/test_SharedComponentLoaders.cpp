@@ -67,11 +67,8 @@ TEST_F(SharedComponentLoaders, AMeshUsedTwiceLoadsAsOneComponentWithTwoInstances
         {"vrml DEF and USE", "parts.wrl", nullptr},
     };
     for (const Row& row : rows) {
-        LoadEnvironment env;
+        ReadersLoadEnvironment env;
         ASSERT_TRUE(env.ready);
-        kydFBXLoader fbx;
-        kydNewVrmlLoader vrml;
-        ScopedDriver r1(fbx), r2(vrml);
         const QString file = env.source(row.file);
         if (row.assimpFormat) {
             QDir().mkpath(QFileInfo(file).absolutePath());

@@ -8,6 +8,8 @@
 #include "../application/kydTestApplication.h"
 
 #include "kernel/database/oxDMDatabase.h"
+#include "kernel/loading/kydFBXLoader.h"
+#include "kernel/loading/kydNewVrmlLoader.h"
 #include "kernel/loading/kydTesselationInfos.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/testsupport/kydTestKernelLibrary.h"
@@ -160,6 +162,15 @@ public:
 private:
     QTemporaryDir mFolder;
     std::unique_ptr<TestApplication> mApplication;
+};
+
+// A load environment with the FBX (and other Assimp formats) and VRML
+// readers registered for its life.
+class ReadersLoadEnvironment : public LoadEnvironment {
+private:
+    kydFBXLoader mFbx;
+    kydNewVrmlLoader mVrml;
+    ScopedDriver mFbxRegistration{mFbx}, mVrmlRegistration{mVrml};
 };
 
 } // namespace kyd::test

@@ -49,6 +49,14 @@ const ox::oxGeometry* geometryChild(const ox::oxSpatial* spatial)
     return nullptr;
 }
 
+// An assembly format whose files refer to "wheel.fkref", a file of the
+// second format, with both drivers registered for the environment's life.
+struct ReferenceEnvironment : LoadEnvironment {
+    ox::test::oxTestMeshDriver assembly{{"fk"}}, referenced{{"fkref"}};
+    ScopedDriver assemblyRegistration{assembly}, referencedRegistration{referenced};
+    const QString referencedFile = makeSource("wheel.fkref");
+};
+
 class AsyncLoadPlaceholders : public KernelLibraryTest {
 protected:
     oxDMInstanceId idOf(const ox::oxSpatial* node) const { return oxDMManager::getInstanceId(node); }
@@ -169,24 +177,21 @@ TEST_F(AsyncLoadPlaceholders, ALevelOfDetailNodeIsOneInstance)
 
 TEST_F(AsyncLoadPlaceholders, AnExternalReferenceBecomesALoadTaskAndItsFileTakesItsPlace)
 {
-    LoadEnvironment env;
+    ReferenceEnvironment env;
     ASSERT_TRUE(env.ready);
-    ox::test::oxTestMeshDriver assembly({"fk"}), referenced({"fkref"});
-    ScopedDriver r1(assembly), r2(referenced);
-    const QString referencedFile = env.makeSource("wheel.fkref");
     ox::oxPointer<ox::oxNode> root = group("Car");
     ox::oxPointer<ox::oxXRefNode> reference = new ox::oxXRefNode;
-    reference->setUtf8FilePath(referencedFile.toStdString());
+    reference->setUtf8FilePath(env.referencedFile.toStdString());
     reference->editLocalTransform(true).SetTranslate({1, 2, 3});
     root->attachChild(reference.get());
-    assembly.objectsToReturn = {ox::oxPointer<ox::oxObject>(root.get())};
+    env.assembly.objectsToReturn = {ox::oxPointer<ox::oxObject>(root.get())};
     const QString file = env.makeSource("car.fk");
     ASSERT_EQ(env.load(file), oxDMManager::OX_LOAD_OK);
 
     std::vector<oxDMManager::LoadTask> tasks;
     env.manager().getLoadTasks(tasks);
     ASSERT_EQ(tasks.size(), 1u);
-    EXPECT_EQ(tasks[0].fileName, referencedFile);
+    EXPECT_EQ(tasks[0].fileName, env.referencedFile);
     EXPECT_EQ(tasks[0].files, std::list<QString>{file});
     const oxDMInstanceId referenceId = idOf(reference.get());
     EXPECT_EQ(tasks[0].componentId, env.database().getComponentId(referenceId));
@@ -196,7 +201,7 @@ TEST_F(AsyncLoadPlaceholders, AnExternalReferenceBecomesALoadTaskAndItsFileTakes
 
     ox::oxPointer<ox::oxNode> wheel = part("Wheel");
     wheel->editLocalTransform(true).SetTranslate({10, 0, 0});
-    referenced.objectsToReturn = {ox::oxPointer<ox::oxObject>(wheel.get())};
+    env.referenced.objectsToReturn = {ox::oxPointer<ox::oxObject>(wheel.get())};
     ASSERT_EQ(env.load(tasks[0].fileName, tasks[0].componentId), oxDMManager::OX_LOAD_OK);
 
     // The loaded tree stands where the reference stood, as the same instance.
@@ -216,20 +221,17 @@ TEST_F(AsyncLoadPlaceholders, AnExternalReferenceBecomesALoadTaskAndItsFileTakes
 // the first one took, as an instance of the same component.
 TEST_F(AsyncLoadPlaceholders, EveryReferenceToOneFileTakesItsTreeReadOnce)
 {
-    LoadEnvironment env;
+    ReferenceEnvironment env;
     ASSERT_TRUE(env.ready);
-    ox::test::oxTestMeshDriver assembly({"fk"}), referenced({"fkref"});
-    ScopedDriver r1(assembly), r2(referenced);
-    const QString referencedFile = env.makeSource("wheel.fkref");
     ox::oxPointer<ox::oxNode> root = group("Car");
     std::vector<ox::oxPointer<ox::oxXRefNode>> references;
     for (int i = 0; i < 3; ++i) {
         references.push_back(new ox::oxXRefNode);
-        references.back()->setUtf8FilePath(referencedFile.toStdString());
+        references.back()->setUtf8FilePath(env.referencedFile.toStdString());
         references.back()->editLocalTransform(true).SetTranslate({float(i) * 5.0f, 0, 0});
         root->attachChild(references.back().get());
     }
-    assembly.objectsToReturn = {ox::oxPointer<ox::oxObject>(root.get())};
+    env.assembly.objectsToReturn = {ox::oxPointer<ox::oxObject>(root.get())};
     ASSERT_EQ(env.load(env.makeSource("car.fk")), oxDMManager::OX_LOAD_OK);
     std::vector<oxDMInstanceId> placed;
     for (const auto& reference : references)
@@ -238,13 +240,13 @@ TEST_F(AsyncLoadPlaceholders, EveryReferenceToOneFileTakesItsTreeReadOnce)
     env.manager().getLoadTasks(tasks);
     ASSERT_EQ(tasks.size(), 3u);
 
-    referenced.objectsToReturn = {ox::oxPointer<ox::oxObject>(part("Wheel").get())};
+    env.referenced.objectsToReturn = {ox::oxPointer<ox::oxObject>(part("Wheel").get())};
     for (const oxDMManager::LoadTask& task : tasks) {
         std::vector<QString> messages;
         EXPECT_EQ(env.load(task.fileName, task.componentId, &messages), oxDMManager::OX_LOAD_OK)
             << (messages.empty() ? std::string() : messages[0].toStdString());
     }
-    EXPECT_EQ(referenced.loadCalls, 1);
+    EXPECT_EQ(env.referenced.loadCalls, 1);
     const oxDMComponentId wheel = env.database().getComponentId(placed[0]);
     for (size_t i = 0; i < placed.size(); ++i) {
         SCOPED_TRACE("reference " + std::to_string(i));

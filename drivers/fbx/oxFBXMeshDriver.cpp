@@ -20,29 +20,6 @@
 
 namespace ox {
 
-namespace {
-
-// Levels of nodes of the deepest path below root, root included, found
-// without recursion.
-size_t nodeLevels(const oxSpatial* root)
-{
-    size_t deepest = 0;
-    std::vector<std::pair<const oxSpatial*, size_t>> pending{{root, 1}};
-    while (!pending.empty()) {
-        const auto [spatial, level] = pending.back();
-        pending.pop_back();
-        const auto* node = oxStaticCast<oxNode>(spatial);
-        if (!node)
-            continue;
-        deepest = std::max(deepest, level);
-        for (int i = 0; i < node->getNbChildren(); ++i)
-            pending.emplace_back(node->getChild(i), level + 1);
-    }
-    return deepest;
-}
-
-} // namespace
-
 oxFBXMeshDriver::oxFBXMeshDriver()
 {
     mLoadExtensions = {"fbx", "3ds", "dae"};
@@ -127,7 +104,8 @@ bool oxFBXMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects
         return false;
     // assimp writes the scene below a root of its own (Collada's visual
     // scene): a save never writes what a load would refuse.
-    if (const size_t levels = nodeLevels(static_cast<oxSpatial*>(object)) + 1; levels > oxBaseStream::kMaxNodeNesting) {
+    if (const size_t levels = oxBaseStream::NodeLevels(static_cast<oxSpatial*>(object)) + 1;
+        levels > oxBaseStream::kMaxNodeNesting) {
         addErrorMessage(-1, -1,
                         "nodes nest " + std::to_string(levels) + " levels deep, more than " +
                             std::to_string(oxBaseStream::kMaxNodeNesting));

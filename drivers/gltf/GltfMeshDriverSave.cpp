@@ -19,29 +19,6 @@
 
 namespace ox {
 
-namespace {
-
-// Levels of nodes of the deepest path below root, root included, found
-// without recursion.
-size_t nodeLevels(const oxSpatial* root)
-{
-    size_t deepest = 0;
-    std::vector<std::pair<const oxSpatial*, size_t>> pending{{root, 1}};
-    while (!pending.empty()) {
-        const auto [spatial, level] = pending.back();
-        pending.pop_back();
-        const auto* node = oxStaticCast<oxNode>(spatial);
-        if (!node)
-            continue;
-        deepest = std::max(deepest, level);
-        for (int i = 0; i < node->getNbChildren(); ++i)
-            pending.emplace_back(node->getChild(i), level + 1);
-    }
-    return deepest;
-}
-
-} // namespace
-
 bool GltfMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
                                 oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append)
 {
@@ -87,7 +64,7 @@ bool GltfMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects,
     oxSpatial* root = oxStaticCast<oxSpatial>(objects[0].get());
     // A reader puts the file's scene below a root of its own: a save never
     // writes what a load would refuse.
-    if (const size_t levels = root ? nodeLevels(root) + 1 : 0; levels > oxBaseStream::kMaxNodeNesting) {
+    if (const size_t levels = root ? oxBaseStream::NodeLevels(root) + 1 : 0; levels > oxBaseStream::kMaxNodeNesting) {
         addErrorMessage(0, 0,
                         "nodes nest " + std::to_string(levels) + " levels deep, more than " +
                             std::to_string(oxBaseStream::kMaxNodeNesting));

@@ -84,22 +84,6 @@ std::string streamChain(int levels)
     return std::string(bytes.begin(), bytes.end());
 }
 
-size_t nodeLevels(const oxSpatial* root)
-{
-    size_t deepest = 0;
-    std::vector<std::pair<const oxSpatial*, size_t>> pending{{root, 1}};
-    while (!pending.empty()) {
-        const auto [spatial, level] = pending.back();
-        pending.pop_back();
-        if (const auto* node = oxStaticCast<oxNode>(spatial)) {
-            deepest = std::max(deepest, level);
-            for (int i = 0; i < node->getNbChildren(); ++i)
-                pending.emplace_back(node->getChild(i), level + 1);
-        }
-    }
-    return deepest;
-}
-
 class DeepFilesAcrossReaders : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,7 +174,7 @@ TEST_F(DeepFilesAcrossReaders, EveryReaderRefusesPastTheBoundAndKeepsWhatItTakes
         ASSERT_EQ(fits.objects.size(), 1u) << "case " << reader.name;
         const auto* root = oxStaticCast<oxSpatial>(fits.objects[0].get());
         ASSERT_TRUE(root) << "case " << reader.name;
-        const size_t levels = nodeLevels(root);
+        const size_t levels = oxBaseStream::NodeLevels(root);
         EXPECT_GE(levels, reader.fewest) << "case " << reader.name;
         EXPECT_LE(levels, reader.most) << "case " << reader.name;
 
@@ -200,7 +184,8 @@ TEST_F(DeepFilesAcrossReaders, EveryReaderRefusesPastTheBoundAndKeepsWhatItTakes
         const Load back = load(cache, saved);
         ASSERT_TRUE(back.ok) << "case " << reader.name << ": " << back.messages;
         ASSERT_EQ(back.objects.size(), 1u) << "case " << reader.name;
-        EXPECT_EQ(nodeLevels(oxStaticCast<oxSpatial>(back.objects[0].get())), levels) << "case " << reader.name;
+        EXPECT_EQ(oxBaseStream::NodeLevels(oxStaticCast<oxSpatial>(back.objects[0].get())), levels)
+            << "case " << reader.name;
 
         // The format's own writer, on the scene as loaded and on it below
         // one node more.
@@ -230,7 +215,7 @@ TEST_F(DeepFilesAcrossReaders, EveryReaderRefusesPastTheBoundAndKeepsWhatItTakes
             const Load again = load(*reader.writer, copy);
             ASSERT_TRUE(again.ok) << "case " << reader.name << " written " << written << ": " << again.messages;
             ASSERT_EQ(again.objects.size(), 1u) << "case " << reader.name;
-            EXPECT_LE(nodeLevels(oxStaticCast<oxSpatial>(again.objects[0].get())), size_t(bound))
+            EXPECT_LE(oxBaseStream::NodeLevels(oxStaticCast<oxSpatial>(again.objects[0].get())), size_t(bound))
                 << "case " << reader.name;
         }
     }

@@ -947,4 +947,21 @@ int oxBaseStream::getVersionSize(const char* text, int length)
     return bound;
 }
 
+size_t oxBaseStream::NodeLevels(const oxSpatial* root)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const oxSpatial*, size_t>> pending{{root, 1}};
+    while (!pending.empty()) {
+        const auto [spatial, level] = pending.back();
+        pending.pop_back();
+        const auto* node = oxStaticCast<oxNode>(spatial);
+        if (!node)
+            continue;
+        deepest = std::max(deepest, level);
+        for (int i = 0; i < node->getNbChildren(); ++i)
+            pending.emplace_back(node->getChild(i), level + 1);
+    }
+    return deepest;
+}
+
 } // namespace ox

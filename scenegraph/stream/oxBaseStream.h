@@ -45,6 +45,7 @@ namespace ox {
 class oxDataStreamLoader;
 class oxImage;
 class oxProgressNotifierInterface;
+class oxSpatial;
 template <class T>
 class oxGenericTransformation;
 
@@ -70,6 +71,10 @@ public:
     // assemblies nest a few dozen levels.
     static constexpr uint32_t kMaxNodeNesting = 4000;
     static constexpr uint32_t kMaxNesting = 4096;
+    // Levels of nodes on the deepest path below root, root included, as
+    // kMaxNodeNesting counts them; walked without recursion, so that writers
+    // of other formats can measure a scene of any depth before they write it.
+    static size_t NodeLevels(const oxSpatial* root);
 
     explicit oxBaseStream(oxCatalog<oxImage>* images = nullptr);
     oxBaseStream(const oxBaseStream&) = delete;

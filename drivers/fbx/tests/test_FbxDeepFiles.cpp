@@ -31,24 +31,6 @@ protected:
     }
 };
 
-// Levels of nodes of the deepest path below root, root included.
-size_t nodeLevels(const oxSpatial* root)
-{
-    size_t deepest = 0;
-    std::vector<std::pair<const oxSpatial*, size_t>> pending{{root, 1}};
-    while (!pending.empty()) {
-        const auto [spatial, level] = pending.back();
-        pending.pop_back();
-        const auto* node = oxStaticCast<oxNode>(spatial);
-        if (!node)
-            continue;
-        deepest = std::max(deepest, level);
-        for (int i = 0; i < node->getNbChildren(); ++i)
-            pending.emplace_back(node->getChild(i), level + 1);
-    }
-    return deepest;
-}
-
 struct Format {
     const char* name;
     const char* extension;
@@ -78,7 +60,7 @@ TEST_F(FbxDeepFiles, ChainsPastTheSceneBoundAreRefusedWithTheirDepth)
         const std::string file = std::string("chain.") + format.extension;
         const oxPointer<oxSpatial> fits = load(dir.write(file, format.chain(bound - 1)));
         ASSERT_TRUE(fits) << "case " << format.name << ": " << reason();
-        EXPECT_EQ(nodeLevels(fits.get()), size_t(bound) - 1) << "case " << format.name;
+        EXPECT_EQ(oxBaseStream::NodeLevels(fits.get()), size_t(bound) - 1) << "case " << format.name;
         EXPECT_EQ(geometriesBelow(fits.get()).size(), 1u) << "case " << format.name;
 
         for (const int length : {bound, 100000}) {

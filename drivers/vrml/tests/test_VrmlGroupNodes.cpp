@@ -132,22 +132,6 @@ std::string transformChain(int levels, const std::string& inside = "")
     return text + "\n";
 }
 
-size_t nodeLevels(const oxSpatial* root)
-{
-    size_t deepest = 0;
-    std::vector<std::pair<const oxSpatial*, size_t>> pending{{root, 1}};
-    while (!pending.empty()) {
-        const auto [spatial, level] = pending.back();
-        pending.pop_back();
-        if (const auto* node = oxStaticCast<oxNode>(spatial)) {
-            deepest = std::max(deepest, level);
-            for (int i = 0; i < node->getNbChildren(); ++i)
-                pending.emplace_back(node->getChild(i), level + 1);
-        }
-    }
-    return deepest;
-}
-
 } // namespace
 
 // Groups nested deeper than a scene stream takes back are refused with the
@@ -160,7 +144,7 @@ TEST_F(VrmlGroupNodesTest, NestingPastTheSceneBoundIsRefusedWithItsDepth)
     const oxVrmlLoad fits = load(transformChain(bound));
     ASSERT_TRUE(fits.ok);
     ASSERT_TRUE(fits.root<oxNode>());
-    EXPECT_EQ(nodeLevels(fits.root<oxNode>()), size_t(bound));
+    EXPECT_EQ(oxBaseStream::NodeLevels(fits.root<oxNode>()), size_t(bound));
 
     struct Row {
         const char* name;

@@ -26,17 +26,6 @@ struct FolderCloser {
 
 } // namespace
 
-std::string displayOfEnvironment(const std::string& x11, const std::string& wayland)
-{
-    std::string server = x11;
-    const size_t colon = server.rfind(':');
-    const size_t dot = server.rfind('.');
-    if (colon != std::string::npos && dot != std::string::npos && dot > colon + 1 && dot + 1 < server.size() &&
-        server.find_first_not_of("0123456789", dot + 1) == std::string::npos)
-        server.resize(dot);
-    return server + '\n' + wayland;
-}
-
 namespace {
 
 std::string readWholeFile(const std::string& path)

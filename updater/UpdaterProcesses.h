@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxDisplayServer.h"
+
 #include <string>
 #include <vector>
 
@@ -21,10 +23,6 @@ struct InstanceMatch {
 // owner or environment cannot be read are not counted; an unreadable process
 // list counts as none. processRoot stands for /proc in tests.
 bool otherInstanceRuns(const InstanceMatch& match, const std::string& processRoot = "/proc");
-
-// The display a process with this environment draws on: DISPLAY without its
-// screen number (":0.0" and ":0" are one server), then WAYLAND_DISPLAY.
-std::string displayOfEnvironment(const std::string& x11, const std::string& wayland);
 
 // Starts the program at an absolute path with these arguments (argument 0 is
 // the path) and the current environment, without a shell. With wait, waits

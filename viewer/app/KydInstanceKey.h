@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxDisplayServer.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,21 +18,9 @@ namespace kyd {
 // Header only: the Qt side and the launcher's plain hand-over must agree to
 // the byte.
 
-// DISPLAY without its screen number (":0.0" and ":0" are one server), then
-// WAYLAND_DISPLAY.
-inline std::string instanceDisplay(const std::string& x11, const std::string& wayland)
-{
-    std::string server = x11;
-    const std::size_t colon = server.rfind(':');
-    const std::size_t dot = server.rfind('.');
-    if (colon != std::string::npos && dot != std::string::npos && dot > colon + 1 && dot + 1 < server.size() &&
-        server.find_first_not_of("0123456789", dot + 1) == std::string::npos)
-        server.resize(dot);
-    return server + '\n' + wayland;
-}
-
-// installation names the installation's folder; the key's length does not
-// depend on it (a socket's path is short).
+// installation names the installation's folder and display is what
+// ox::displayOfEnvironment gives, as the updater counts it; the key's length
+// does not depend on them (a socket's path is short).
 inline std::string instanceKey(const std::string& installation, const std::string& display)
 {
     // FNV-1a: the key is a name, not a secret; the folders that hold it are
@@ -68,7 +58,7 @@ inline std::string currentInstanceKey()
 {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return instanceKey(runningInstallation(), instanceDisplay(x11 ? x11 : "", wayland ? wayland : ""));
+    return instanceKey(runningInstallation(), ox::displayOfEnvironment(x11 ? x11 : "", wayland ? wayland : ""));
 }
 
 } // namespace kyd

@@ -177,7 +177,7 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(mRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString key = QString::fromStdString(kyd::instanceKey(
             mInstallation.toStdString(),
-            kyd::instanceDisplay(qgetenv("DISPLAY").toStdString(), qgetenv("WAYLAND_DISPLAY").toStdString())));
+            ox::displayOfEnvironment(qgetenv("DISPLAY").toStdString(), qgetenv("WAYLAND_DISPLAY").toStdString())));
         mLock = std::make_unique<QLockFile>(mRuntime + QLatin1Char('/') + key + QStringLiteral(".lock"));
         ASSERT_TRUE(mLock->tryLock(0));
         ASSERT_TRUE(mViewer.listen(mRuntime + QLatin1Char('/') + key + QStringLiteral(".socket")));

@@ -21,7 +21,7 @@ bool passesToParent(const QWidget* box, QEvent* event)
 
 } // namespace
 
-kydSpinBox::kydSpinBox(QWidget* parent) : QSpinBox(parent)
+kydSpinBox::kydSpinBox(QWidget* parent) : ox::oxIntegerSpinBox(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     installEventFilter(this);
@@ -34,22 +34,22 @@ kydSpinBox::~kydSpinBox()
 
 bool kydSpinBox::eventFilter(QObject* watched, QEvent* event)
 {
-    return passesToParent(this, event) || QSpinBox::eventFilter(watched, event);
+    return passesToParent(this, event) || ox::oxIntegerSpinBox::eventFilter(watched, event);
 }
 
 void kydSpinBox::focusInEvent(QFocusEvent* event)
 {
     setFocusPolicy(Qt::WheelFocus);
-    QSpinBox::focusInEvent(event);
+    ox::oxIntegerSpinBox::focusInEvent(event);
 }
 
 void kydSpinBox::focusOutEvent(QFocusEvent* event)
 {
     setFocusPolicy(Qt::StrongFocus);
-    QSpinBox::focusOutEvent(event);
+    ox::oxIntegerSpinBox::focusOutEvent(event);
 }
 
-kydDoubleSpinBox::kydDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
+kydDoubleSpinBox::kydDoubleSpinBox(QWidget* parent) : ox::oxNumberSpinBox(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     installEventFilter(this);
@@ -62,19 +62,19 @@ kydDoubleSpinBox::~kydDoubleSpinBox()
 
 bool kydDoubleSpinBox::eventFilter(QObject* watched, QEvent* event)
 {
-    return passesToParent(this, event) || QDoubleSpinBox::eventFilter(watched, event);
+    return passesToParent(this, event) || ox::oxNumberSpinBox::eventFilter(watched, event);
 }
 
 void kydDoubleSpinBox::focusInEvent(QFocusEvent* event)
 {
     setFocusPolicy(Qt::WheelFocus);
-    QDoubleSpinBox::focusInEvent(event);
+    ox::oxNumberSpinBox::focusInEvent(event);
 }
 
 void kydDoubleSpinBox::focusOutEvent(QFocusEvent* event)
 {
     setFocusPolicy(Qt::StrongFocus);
-    QDoubleSpinBox::focusOutEvent(event);
+    ox::oxNumberSpinBox::focusOutEvent(event);
 }
 
 } // namespace kyd

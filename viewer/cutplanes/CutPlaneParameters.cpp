@@ -6,7 +6,9 @@
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/widgets/EditionFrameWidget.h"
-#include "viewer/widgets/NumberSpinBox.h"
+#include "viewer/widgets/SceneLength.h"
+
+#include "glview/widgets/oxNumberSpinBox.h"
 
 #include "kernel/application/kydActionManager.h"
 #include "kernel/application/kydGUIInterface.h"
@@ -57,8 +59,8 @@ struct CutPlaneParameters::Form {
     QWidget* extraParameterFrame = nullptr;
     QWidget* gapSizeFrame = nullptr;
     QWidget* boxSizeFrame = nullptr;
-    QDoubleSpinBox* gapSizeSpinBox = nullptr;
-    std::array<QDoubleSpinBox*, 3> box{};
+    ox::oxNumberSpinBox* gapSizeSpinBox = nullptr;
+    std::array<ox::oxNumberSpinBox*, 3> box{};
     QWidget* orientationFrame = nullptr;
     std::array<QPushButton*, 3> axes{};
     QWidget* flipFrame = nullptr;
@@ -131,9 +133,9 @@ QPushButton* cutPlaneTypeButton(const char* name, const char* icon, const char* 
     return widget;
 }
 
-QDoubleSpinBox* panelSpinBox(const char* name, QWidget* parent)
+ox::oxNumberSpinBox* panelSpinBox(const char* name, QWidget* parent)
 {
-    auto* widget = namedChild(new NumberSpinBox, name, parent);
+    auto* widget = namedChild(new ox::oxNumberSpinBox, name, parent);
     widget->setMinimum(0.0);
     widget->setSingleStep(1.0);
     return widget;
@@ -179,6 +181,9 @@ CutPlaneParameters::CutPlaneParameters(ViewerApp* controller, QWidget* parent, Q
         connect(model, &oxDMManager::instanceNamingPolicyChanged, this, &CutPlaneParameters::refreshExcludedList);
     for (auto& action : mNormalActions)
         action = new SetCutPlaneNormalAction(app);
+    // Extents are single precision in the scene's unit.
+    for (ox::oxNumberSpinBox* field : {mForm->gapSizeSpinBox, mForm->box[0], mForm->box[1], mForm->box[2]})
+        field->setKept(keptSceneLength(*app));
     refreshUnits();
 }
 

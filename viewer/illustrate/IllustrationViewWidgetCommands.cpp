@@ -13,6 +13,7 @@
 #include "viewer/shell/ViewerApp.h"
 
 #include "glview/camera/oxCameraFrame.h"
+#include "glview/widgets/oxIntegerSpinBox.h"
 #include "glview/widgets/oxMessageBox.h"
 
 #include "kernel/illustrate/IllustrateData.h"
@@ -28,8 +29,11 @@
 #include <QtGui/QClipboard>
 #include <QtWidgets/QAction>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 
@@ -247,13 +251,24 @@ void IllustrationViewWidget::editFieldOfView()
     const KydNavigationManager* navigation = mController->getPluginManager()->getNavigationManager();
     if (!navigation)
         return;
-    bool accepted = false;
-    const int value =
-        QInputDialog::getInt(nullptr, QCoreApplication::translate("", ""),
-                             QCoreApplication::translate("", "Enter the new field of view for perspective projection."),
-                             int(navigation->getPerspectiveFOV() + 0.49999997f), 10, 175, 1, &accepted);
-    if (accepted)
-        applyProjection(false, value);
+    // The stock input box reads "1,5" as 15 degrees: the box is built on the
+    // program's number field instead.
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(
+        QCoreApplication::translate("", "Enter the new field of view for perspective projection."), &dialog));
+    auto* field = new ox::oxIntegerSpinBox(&dialog);
+    field->setRange(10, 175);
+    field->setValue(int(navigation->getPerspectiveFOV() + 0.49999997f));
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    field->setFocus();
+    field->selectAll();
+    if (dialog.exec() == QDialog::Accepted)
+        applyProjection(false, field->value());
 }
 
 void IllustrationViewWidget::onSetWorldOrientationTriggered()

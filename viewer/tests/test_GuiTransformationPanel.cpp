@@ -5,7 +5,8 @@
 #include "viewer/transformation/TransformationConstraint.h"
 #include "viewer/transformation/TransformationParameters.h"
 #include "viewer/widgets/EditionFrameWidget.h"
-#include "viewer/widgets/NumberSpinBox.h"
+
+#include "glview/widgets/oxNumberSpinBox.h"
 
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/tools/FeatureManager.h"
@@ -108,7 +109,8 @@ TEST_F(GuiTransformationPanel, EachTypedValueIsAnUndoStepOfItsOwn)
 
 // Typed as the user types them into the shown panel: the decimal sign of
 // the field's locale and the point are read, an exponent too; what is no
-// number is refused, the part stays and the field says why.
+// number, or what the part's single precision placement cannot keep as the
+// field shows it, is refused: the part stays and the field says why.
 TEST_F(GuiTransformationPanel, TypedNumbersAreReadInTheLocaleOrRefusedWithTheReason)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
@@ -117,20 +119,28 @@ TEST_F(GuiTransformationPanel, TypedNumbersAreReadInTheLocaleOrRefusedWithTheRea
         const char* name;
         QLocale locale;
         const char* typed;
-        bool taken;
-        double x;
+        double x;           // when taken
+        const char* reason; // the refusal, or null when taken
     } rows[] = {
-        {"a point", english, "1.5", true, 1.5},
-        {"an exponent", english, "1e3", true, 1000.0},
-        {"a negative exponent", english, "-25e-1", true, -2.5},
-        {"the comma of a locale of decimal commas", german, "1,5", true, 1.5},
-        {"the point in that locale", german, "2.5", true, 2.5},
-        {"a comma where it groups digits", english, "1,5", false, 0.0},
-        {"two decimal signs", english, "1.2.3", false, 0.0},
-        {"letters", english, "12abc", false, 0.0},
-        {"an exponent without digits", english, "1e", false, 0.0},
+        {"a point", english, "1.5", 1.5, nullptr},
+        {"an exponent", english, "1e3", 1000.0, nullptr},
+        {"a negative exponent", english, "-25e-1", -2.5, nullptr},
+        {"the comma of a locale of decimal commas", german, "1,5", 1.5, nullptr},
+        {"the point in that locale", german, "2.5", 2.5, nullptr},
+        {"a far location a float keeps", german, "200000,25", 200000.25, nullptr},
+        {"a comma where it groups digits", english, "1,5", 0.0, "1,5 is not a number"},
+        {"two decimal signs", english, "1.2.3", 0.0, "1.2.3 is not a number"},
+        {"letters", english, "12abc", 0.0, "12abc is not a number"},
+        {"an exponent without digits", english, "1e", 0.0, "1e is not a number"},
+        {"past a double", english, "1e400", 0.0, "1e400 is out of range"},
+        {"finer than a float keeps", german, "1234567,89", 0.0,
+         "1234567,89 is not kept exactly: the nearest value kept is 1234567,88 mm"},
+        {"the first whole number a float loses", german, "16777217", 0.0,
+         "16777217 is not kept exactly: the nearest value kept is 16777216,00 mm"},
+        {"a far location a float moves", german, "1e16", 0.0,
+         "1e16 is not kept exactly: the nearest value kept is 10000000272564224,00 mm"},
     };
-    NumberSpinBox* x = qobject_cast<NumberSpinBox*>(field("doubleXSpinBox"));
+    ox::oxNumberSpinBox* x = qobject_cast<ox::oxNumberSpinBox*>(field("doubleXSpinBox"));
     ASSERT_NE(x, nullptr);
     auto* text = x->findChild<QLineEdit*>();
     ASSERT_NE(text, nullptr);
@@ -147,15 +157,15 @@ TEST_F(GuiTransformationPanel, TypedNumbersAreReadInTheLocaleOrRefusedWithTheRea
         // Taken, the value is recorded at once; the fields read the gizmo
         // again once the frames have placed it.
         frame(2);
-        if (row.taken) {
+        if (!row.reason) {
             EXPECT_DOUBLE_EQ(x->value(), row.x);
-            EXPECT_LT(std::abs(world(part).GetTranslate().X() - float(row.x)), 1e-4f);
+            EXPECT_EQ(double(world(part).GetTranslate().X()), row.x) << "the part stands where the field says";
             EXPECT_TRUE(x->getRefusal().isEmpty());
         } else {
             EXPECT_DOUBLE_EQ(x->value(), 0.0) << "the field keeps its value";
             EXPECT_EQ(world(part).GetTranslate(), Vec3(0.0f, 0.0f, 0.0f)) << "the part stays";
             EXPECT_EQ(text->text(), x->prefix() + x->textFromValue(0.0) + x->suffix());
-            EXPECT_EQ(x->getRefusal(), QString::fromLatin1(row.typed) + " is not a number");
+            EXPECT_EQ(x->getRefusal().toStdString(), row.reason);
             EXPECT_EQ(x->toolTip(), x->getRefusal()) << "the field says why";
             EXPECT_TRUE(QToolTip::isVisible());
         }
@@ -167,6 +177,48 @@ TEST_F(GuiTransformationPanel, TypedNumbersAreReadInTheLocaleOrRefusedWithTheRea
     EXPECT_TRUE(x->toolTip().isEmpty()) << "a number taken takes the reason away";
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "nor does it stay beside the field";
     x->setLocale(english);
+}
+
+// In the main window the arrows walk the scene tree through window
+// shortcuts, which took them from the field with the caret; and a typing
+// dropped with Escape was still applied when the focus went to the view.
+TEST_F(GuiTransformationPanel, ArrowsStepTheLocationWithTheCaretAndEscapeAppliesNothing)
+{
+    QWidget* window = app().getMainWidget();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QDoubleSpinBox* x = field("doubleXSpinBox");
+    x->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    x->setFocus();
+    ASSERT_TRUE(x->hasFocus());
+    ASSERT_EQ(x->singleStep(), 1.0);
+    QTest::keyClick(x, Qt::Key_Up);
+    QTest::keyClick(x, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(x->value(), 2.0);
+    EXPECT_EQ(world(part).GetTranslate(), Vec3(2.0f, 0.0f, 0.0f)) << "the part follows at once";
+    QTest::keyClick(x, Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(x->value(), 1.0);
+    // The steps gather into one record once the field rests.
+    QTest::qWait(700);
+    frame(2);
+    ASSERT_EQ(view().getNbTransformations(), 1u);
+    const int steps = stack().count();
+
+    auto* text = x->findChild<QLineEdit*>();
+    x->selectAll();
+    QTest::keyClicks(x, QStringLiteral("77"));
+    QTest::keyClick(x, Qt::Key_Escape);
+    EXPECT_EQ(text->text(), QStringLiteral("1.00 mm")) << "the value is put back";
+    // The focus goes to the view, as a click into it gives it.
+    view3D().setFocus(Qt::MouseFocusReason);
+    press(QPoint(5, 5));
+    release(QPoint(5, 5));
+    frame(2);
+    EXPECT_FALSE(x->hasFocus());
+    EXPECT_DOUBLE_EQ(x->value(), 1.0);
+    EXPECT_EQ(world(part).GetTranslate(), Vec3(1.0f, 0.0f, 0.0f)) << "nothing is applied";
+    EXPECT_EQ(view().getNbTransformations(), 1u);
+    EXPECT_EQ(stack().count(), steps);
 }
 
 TEST_F(GuiTransformationPanel, TheFieldsShowWhereTheGizmoStandsOnANewSelection)

@@ -7,13 +7,13 @@
 #include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/EditionFrameWidget.h"
 #include "viewer/widgets/FlowLayout.h"
-#include "viewer/widgets/NumberSpinBox.h"
 #include "viewer/widgets/oxScrollInterface.h"
 
 #include "kernel/application/kydAction.h"
 #include "kernel/tools/GizmoManager.h"
 
 #include "glview/widgets/oxComboBox.h"
+#include "glview/widgets/oxNumberSpinBox.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QPixmap>
@@ -155,7 +155,7 @@ TEST(GuiWidgets, ANumberFieldIsSizedForFiveDigitValuesWithItsUnit)
         {"angle", -1080.0, 1080.0, 0, -1080.0},
     };
     for (const Row& row : rows) {
-        NumberSpinBox field;
+        ox::oxNumberSpinBox field;
         field.setRange(row.minimum, row.maximum);
         field.setDecimals(row.decimals);
         field.setSuffix(QStringLiteral(" mm"));

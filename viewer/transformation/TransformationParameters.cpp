@@ -10,6 +10,7 @@
 #include "viewer/transformation/TransformationHistoryWidget.h"
 #include "viewer/transformation/TransformationManager.h"
 #include "viewer/widgets/EditionFrameWidget.h"
+#include "viewer/widgets/SceneLength.h"
 
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/selection/oxDMSelection.h"
@@ -73,6 +74,12 @@ TransformationParameters::TransformationParameters(ViewerApp* controller, QWidge
                                   mForm->doubleDistanceSpinBox, mForm->offsetSpinBox})
         field->setRange(-DBL_MAX, DBL_MAX);
     mForm->scaleXSpinBox->setRange(0.01, DBL_MAX);
+    // Placements are single precision in the scene's unit: a typed value is
+    // taken only where the part can stand as the field shows it.
+    for (ox::oxNumberSpinBox* field : {mForm->doubleXSpinBox, mForm->doubleYSpinBox, mForm->doubleZSpinBox,
+                                       mForm->doubleDistanceSpinBox, mForm->offsetSpinBox})
+        field->setKept(keptSceneLength(*mApplication));
+    mForm->scaleXSpinBox->setKept(&ox::oxNumberSpinBox::keptInSinglePrecision);
     for (QDoubleSpinBox* field : findChildren<QDoubleSpinBox*>()) {
         field->setKeyboardTracking(false);
         // The field hands the keys to its text itself, past any filter there.

@@ -45,6 +45,8 @@ PickingSelectorWidget::PickingSelectorWidget(oxDMIApplication* application, QWid
         (void)mApplication->registerAppEventListener(this);
     mForm->overlappedCheckBox->hide();
     mForm->minimunRadiusSpinBox->setRange(0.0, std::numeric_limits<double>::max());
+    // The selection keeps the half of it in single precision, which halving keeps exactly.
+    mForm->minimunRadiusSpinBox->setKept(&ox::oxNumberSpinBox::keptInSinglePrecision);
     mForm->minimunRadiusSpinBox->hide();
     if (mApplication)
         connect(&mApplication->editSelection(), &oxDMSelection::minVolumeChanged, this,

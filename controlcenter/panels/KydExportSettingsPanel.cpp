@@ -26,6 +26,11 @@ using Settings = IllustrateExportSettings;
 // The standard definitions; a size outside them becomes an item of its own.
 constexpr int kDefinitionCount = 7;
 
+// The target number of triangles offered when none is stored, and the
+// largest the field takes when no scene bounds it.
+constexpr int kOfferedTarget = 10000;
+constexpr int kLargestTarget = INT32_MAX;
+
 int canvasData(int width, int height)
 {
     return height * 65536 + width;
@@ -46,7 +51,7 @@ QString rgbaStyle(const QColor& color)
 KydExportSettingsPanel::KydExportSettingsPanel(bool settingsMode, oxDMIApplication* application,
                                                QSettings& settings, QWidget* parent, Qt::WindowFlags flags)
     : KydSettingsPanel(application, settings, parent, flags), mForm(std::make_unique<Ui::KydExportSettingsPanel>()),
-      mMapper(new QSignalMapper(this))
+      mMapper(new QSignalMapper(this)), mSettingsMode(settingsMode)
 {
     mForm->setupUi(this);
     setPanelName(tr("EXPORT"));
@@ -358,9 +363,7 @@ void KydExportSettingsPanel::showGeometry(int setting, uint64_t count)
     {
         const QSignalBlocker blockRatio(mForm->simplifRatioSpinBox);
         const QSignalBlocker blockTarget(mForm->simplifNoTrianglesSpinBox);
-        if (count != 0)
-            mForm->simplifNoTrianglesSpinBox->setMaximum(int(std::min<uint64_t>(count, INT32_MAX)));
-        mForm->simplifNoTrianglesSpinBox->setSingleStep(int(std::clamp<uint64_t>(count / 10, 1, 1000)));
+        boundTarget(count, setting);
         // The state goes first, so that the buttons' handlers see nothing new.
         if (setting < 0) {
             mSimplificationState = RatioSimplification;
@@ -395,7 +398,32 @@ uint64_t KydExportSettingsPanel::SceneTriangleCount(const oxDMIApplication* appl
 
 void KydExportSettingsPanel::updateTrianglesStatsLabel()
 {
-    showTriangleCount(SceneTriangleCount(mApplication));
+    const uint64_t count = SceneTriangleCount(mApplication);
+    if (mApplication)
+        boundTarget(count, mApplication->getIllustrateExportSettings().getGeometryExportSettings());
+    showTriangleCount(count);
+}
+
+void KydExportSettingsPanel::boundTarget(uint64_t count, int setting)
+{
+    QSpinBox* target = mForm->simplifNoTrianglesSpinBox;
+    const QSignalBlocker blocker(target);
+    // An empty scene bounds no target: a default chosen in the settings
+    // without a model stays what it is.
+    target->setMaximum(count != 0 ? int(std::min<uint64_t>(count, kLargestTarget)) : kLargestTarget);
+    target->setSingleStep(int(std::clamp<uint64_t>(count / 10, 1, 1000)));
+    // A scene opened or closed shows the stored target, or the offer, bounded
+    // by the new count; not the value of the scene before.
+    const TargetShownFor shownFor = count == 0 ? TargetShownFor::EmptyScene : TargetShownFor::Triangles;
+    if (shownFor != mTargetShownFor) {
+        target->setValue(setting > 0 ? setting : kOfferedTarget);
+        mTargetShownFor = shownFor;
+    }
+    // The export panel has nothing to simplify in an empty scene.
+    if (!mSettingsMode) {
+        target->setEnabled(count != 0);
+        mForm->simplifRatioSpinBox->setEnabled(count != 0);
+    }
 }
 
 void KydExportSettingsPanel::showTriangleCount(uint64_t count)

@@ -121,6 +121,9 @@ private:
     void saveSettingsInternal();
     void showBom(const ExportModel& model, const QStringList& attributeNames);
     void showGeometry(int setting, uint64_t count);
+    // The target number of triangles follows the scene's count: bounded by
+    // it, and shown again from the setting when a scene comes or goes.
+    void boundTarget(uint64_t count, int setting);
     void refreshBackgroundButton(bool enabled);
     void refreshEdgeButtons();
     void exportSvg(bool asImage);
@@ -137,6 +140,11 @@ private:
     QString mBomQuote;
     tSimplificationState mSimplificationState = NoSimplification;
     bool mReady = false;
+    bool mSettingsMode = false;
+    // Whether the target field shows a value for an empty scene, or for one
+    // with triangles; none shown yet at first.
+    enum class TargetShownFor { Nothing, EmptyScene, Triangles };
+    TargetShownFor mTargetShownFor = TargetShownFor::Nothing;
 };
 
 } // namespace kyd

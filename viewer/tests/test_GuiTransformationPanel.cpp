@@ -237,6 +237,35 @@ TEST_F(GuiTransformationPanel, TheFieldsShowWhereTheGizmoStandsOnANewSelection)
     EXPECT_EQ(world(other).GetTranslate(), Vec3(20.0f, 3.0f, 2.0f)) << "only X changes";
 }
 
+// A selection emptied (a project closed), in the tool or while it was off,
+// left the disabled fields on where the part before stood (X 31 mm).
+TEST_F(GuiTransformationPanel, WithNothingSelectedTheFieldsShowNoLocationOfBefore)
+{
+    const oxDMInstanceId other = add(Vec3(31.0f, 4.0f, 2.0f));
+    const struct {
+        const char* name;
+        bool toolOff;
+    } rows[] = {{"emptied in the tool", false}, {"emptied while the tool was off", true}};
+    for (const auto& row : rows) {
+        select({other});
+        settle();
+        frame(3);
+        ASSERT_DOUBLE_EQ(field("doubleXSpinBox")->value(), 31.0) << "case " << row.name;
+        if (row.toolOff)
+            toolBar().setActiveTool(0);
+        select({});
+        settle();
+        if (row.toolOff) {
+            toolBar().setActiveTool(1);
+            settle();
+        }
+        frame(2);
+        EXPECT_FALSE(widget("locationFrame")->isEnabled()) << "case " << row.name;
+        for (const char* name : {"doubleXSpinBox", "doubleYSpinBox", "doubleZSpinBox", "doubleDistanceSpinBox"})
+            EXPECT_DOUBLE_EQ(field(name)->value(), 0.0) << "case " << row.name << ": " << name;
+    }
+}
+
 // Whatever moves the part, the fields show where it stands once the gizmo
 // has followed it, and the next typed value starts from there.
 TEST_F(GuiTransformationPanel, TheLocationFollowsThePartAfterUndoRedoHistoryAndAlign)

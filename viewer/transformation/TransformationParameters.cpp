@@ -163,6 +163,10 @@ void TransformationParameters::initializeTransformationParameters()
     gizmos->editGizmoNode()->setScaleReference(Vec3(1.0f, 1.0f, 1.0f));
     mDragStart = gizmos->getGizmoNode()->getGizmoPosition();
     if (empty) {
+        // Nothing is placed: the disabled fields must not show where the
+        // last selection, or the project closed since, stood.
+        setPosition(Vec3::ZERO, true);
+        mDragStart = mDragEnd = Vec3::ZERO;
         updateDistance(true);
         setScaleFactor(Vec3(1.0f, 1.0f, 1.0f), true);
     } else {
@@ -674,6 +678,10 @@ void TransformationParameters::onTransformationActiveChanged()
     TransformationManager* transformations = manager();
     if (TransformationConstraint* align = constraint())
         align->setEnabled(transformations && transformations->isActive() && mMode == Align);
+    // The manager hears of no selection change while the tool is off (a
+    // project closed meanwhile); the fields read the selection again.
+    if (transformations && transformations->isActive())
+        initializeTransformationParameters();
 }
 
 void TransformationParameters::on_transformationHistoryButton_clicked()

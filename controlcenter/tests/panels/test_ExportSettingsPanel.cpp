@@ -133,5 +133,49 @@ TEST_F(GLExportSettingsPanel, TheColumnChooserMovesNamesInOrder)
     EXPECT_EQ(changes.count(), 3);
 }
 
+// The target field kept the maximum and the value of the scene before: a
+// project closed left "13" for no triangles, and a scene of 1,976 triangles
+// opened into a panel made empty was offered 10000.
+TEST_F(GLExportSettingsPanel, TheTargetFollowsTheScenesTrianglesInThePanel)
+{
+    mApplication.renderer().getSceneGraphAnalyzer().publishStatistics({});
+    QApplication::processEvents();
+    KydExportSettingsPanel panel(false, &mApplication, mApplication.getSettings());
+    panel.initializeWidget();
+    auto* target = test::namedChild<QSpinBox>(&panel, "simplifNoTrianglesSpinBox");
+    auto* ratio = test::namedChild<QSpinBox>(&panel, "simplifRatioSpinBox");
+    const auto publish = [this](uint64_t triangles) {
+        kydSceneGraphAnalyzer::Statistics statistics;
+        statistics.displayedTriangleCount = triangles;
+        mApplication.renderer().getSceneGraphAnalyzer().publishStatistics(statistics);
+        QApplication::processEvents();
+    };
+    EXPECT_FALSE(target->isEnabled()) << "nothing to simplify";
+    EXPECT_FALSE(ratio->isEnabled());
+
+    publish(1976);
+    EXPECT_TRUE(target->isEnabled());
+    EXPECT_TRUE(ratio->isEnabled());
+    EXPECT_EQ(target->maximum(), 1976);
+    EXPECT_EQ(target->value(), 1976) << "no more than the scene has";
+    EXPECT_EQ(target->singleStep(), 197);
+    target->setValue(13);
+
+    publish(0);
+    EXPECT_FALSE(target->isEnabled());
+    EXPECT_EQ(target->value(), 10000) << "the offer again, not the closed scene's value";
+
+    settings().setGeometryExportSettings(500);
+    publish(300);
+    EXPECT_EQ(target->value(), 300) << "the stored target, bounded by the new scene";
+    publish(0);
+    EXPECT_EQ(target->value(), 500);
+
+    // The settings page keeps a default of its own without a scene.
+    QApplication::processEvents();
+    EXPECT_TRUE(child<QSpinBox>("simplifNoTrianglesSpinBox")->isEnabled());
+    EXPECT_EQ(child<QSpinBox>("simplifNoTrianglesSpinBox")->value(), 500);
+}
+
 } // namespace
 } // namespace kyd

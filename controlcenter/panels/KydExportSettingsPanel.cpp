@@ -225,7 +225,7 @@ void KydExportSettingsPanel::initializeWidget()
 
 void KydExportSettingsPanel::takeRefresh(const Refresh& refresh)
 {
-    showTriangleCount(refresh.triangles);
+    writeTriangleLabel(refresh.triangles);
     ExportModel model;
     model.settings = refresh.settings;
     onImageSettingsChanged(model);
@@ -378,9 +378,9 @@ void KydExportSettingsPanel::showGeometry(int setting, uint64_t count)
             mForm->noSimplifButton->setChecked(true);
         }
         mForm->preview3DButton->setEnabled(mSimplificationState != NoSimplification);
-        showTriangleCount(count);
+        writeTriangleLabel(count);
     }
-    showTriangleCount(count);
+    writeTriangleLabel(count);
     mReady = true;
 }
 
@@ -398,10 +398,14 @@ uint64_t KydExportSettingsPanel::SceneTriangleCount(const oxDMIApplication* appl
 
 void KydExportSettingsPanel::updateTrianglesStatsLabel()
 {
-    const uint64_t count = SceneTriangleCount(mApplication);
+    showTriangleCount(SceneTriangleCount(mApplication));
+}
+
+void KydExportSettingsPanel::showTriangleCount(uint64_t count)
+{
     if (mApplication)
         boundTarget(count, mApplication->getIllustrateExportSettings().getGeometryExportSettings());
-    showTriangleCount(count);
+    writeTriangleLabel(count);
 }
 
 void KydExportSettingsPanel::boundTarget(uint64_t count, int setting)
@@ -426,7 +430,7 @@ void KydExportSettingsPanel::boundTarget(uint64_t count, int setting)
     }
 }
 
-void KydExportSettingsPanel::showTriangleCount(uint64_t count)
+void KydExportSettingsPanel::writeTriangleLabel(uint64_t count)
 {
     const QString total = FormatUInteger(count, ' ');
     QString text;

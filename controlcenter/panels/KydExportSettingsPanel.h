@@ -58,7 +58,8 @@ public:
     void initializeWidget() override;
     // initializeWidget with what it read at an earlier time.
     void takeRefresh(const Refresh& refresh);
-    // updateTrianglesStatsLabel with the count of an earlier time.
+    // updateTrianglesStatsLabel with the count of an earlier time: the
+    // label and the bound of the target number of triangles.
     void showTriangleCount(uint64_t count);
     bool hasModifications() const override;
     bool applyModifications() override;
@@ -124,6 +125,7 @@ private:
     // The target number of triangles follows the scene's count: bounded by
     // it, and shown again from the setting when a scene comes or goes.
     void boundTarget(uint64_t count, int setting);
+    void writeTriangleLabel(uint64_t count);
     void refreshBackgroundButton(bool enabled);
     void refreshEdgeButtons();
     void exportSvg(bool asImage);

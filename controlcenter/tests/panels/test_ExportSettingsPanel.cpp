@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kyd {
 namespace {
 
@@ -135,44 +137,52 @@ TEST_F(GLExportSettingsPanel, TheColumnChooserMovesNamesInOrder)
 
 // The target field kept the maximum and the value of the scene before: a
 // project closed left "13" for no triangles, and a scene of 1,976 triangles
-// opened into a panel made empty was offered 10000.
+// opened into a panel made empty was offered 10000. The count reaches the
+// panel from the scene's statistics, or replayed by the tool bar to a panel
+// made after they came.
 TEST_F(GLExportSettingsPanel, TheTargetFollowsTheScenesTrianglesInThePanel)
 {
-    mApplication.renderer().getSceneGraphAnalyzer().publishStatistics({});
-    QApplication::processEvents();
-    KydExportSettingsPanel panel(false, &mApplication, mApplication.getSettings());
-    panel.initializeWidget();
-    auto* target = test::namedChild<QSpinBox>(&panel, "simplifNoTrianglesSpinBox");
-    auto* ratio = test::namedChild<QSpinBox>(&panel, "simplifRatioSpinBox");
-    const auto publish = [this](uint64_t triangles) {
+    const auto publish = [this](KydExportSettingsPanel&, uint64_t triangles) {
         kydSceneGraphAnalyzer::Statistics statistics;
         statistics.displayedTriangleCount = triangles;
         mApplication.renderer().getSceneGraphAnalyzer().publishStatistics(statistics);
         QApplication::processEvents();
     };
-    EXPECT_FALSE(target->isEnabled()) << "nothing to simplify";
-    EXPECT_FALSE(ratio->isEnabled());
+    const auto replay = [](KydExportSettingsPanel& panel, uint64_t triangles) { panel.showTriangleCount(triangles); };
+    const struct {
+        const char* name;
+        std::function<void(KydExportSettingsPanel&, uint64_t)> deliver;
+    } rows[] = {{"the scene's statistics", publish}, {"a count replayed", replay}};
+    for (const auto& row : rows) {
+        settings().setGeometryExportSettings(0);
+        mApplication.renderer().getSceneGraphAnalyzer().publishStatistics({});
+        QApplication::processEvents();
+        KydExportSettingsPanel panel(false, &mApplication, mApplication.getSettings());
+        panel.initializeWidget();
+        auto* target = test::namedChild<QSpinBox>(&panel, "simplifNoTrianglesSpinBox");
+        auto* ratio = test::namedChild<QSpinBox>(&panel, "simplifRatioSpinBox");
+        EXPECT_FALSE(target->isEnabled()) << "case " << row.name << ": nothing to simplify";
+        EXPECT_FALSE(ratio->isEnabled()) << "case " << row.name;
 
-    publish(1976);
-    EXPECT_TRUE(target->isEnabled());
-    EXPECT_TRUE(ratio->isEnabled());
-    EXPECT_EQ(target->maximum(), 1976);
-    EXPECT_EQ(target->value(), 1976) << "no more than the scene has";
-    EXPECT_EQ(target->singleStep(), 197);
-    target->setValue(13);
+        row.deliver(panel, 1976);
+        EXPECT_TRUE(target->isEnabled()) << "case " << row.name;
+        EXPECT_TRUE(ratio->isEnabled()) << "case " << row.name;
+        EXPECT_EQ(target->maximum(), 1976) << "case " << row.name;
+        EXPECT_EQ(target->value(), 1976) << "case " << row.name << ": no more than the scene has";
+        EXPECT_EQ(target->singleStep(), 197) << "case " << row.name;
+        target->setValue(13);
 
-    publish(0);
-    EXPECT_FALSE(target->isEnabled());
-    EXPECT_EQ(target->value(), 10000) << "the offer again, not the closed scene's value";
+        row.deliver(panel, 0);
+        EXPECT_FALSE(target->isEnabled()) << "case " << row.name;
+        EXPECT_EQ(target->value(), 10000) << "case " << row.name << ": the offer again, not the closed scene's value";
 
-    settings().setGeometryExportSettings(500);
-    publish(300);
-    EXPECT_EQ(target->value(), 300) << "the stored target, bounded by the new scene";
-    publish(0);
-    EXPECT_EQ(target->value(), 500);
-
+        settings().setGeometryExportSettings(500);
+        row.deliver(panel, 300);
+        EXPECT_EQ(target->value(), 300) << "case " << row.name << ": the stored target, bounded by the new scene";
+        row.deliver(panel, 0);
+        EXPECT_EQ(target->value(), 500) << "case " << row.name;
+    }
     // The settings page keeps a default of its own without a scene.
-    QApplication::processEvents();
     EXPECT_TRUE(child<QSpinBox>("simplifNoTrianglesSpinBox")->isEnabled());
     EXPECT_EQ(child<QSpinBox>("simplifNoTrianglesSpinBox")->value(), 500);
 }

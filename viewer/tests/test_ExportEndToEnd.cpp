@@ -5,8 +5,10 @@
 
 #include "viewer/export/kydExportThread.h"
 
+#include "drivers/fbx/oxFBX.h"
 #include "drivers/gltf/oxGltf.h"
 #include "drivers/meshdrivers/oxMeshDrivers.h"
+#include "drivers/vrml/oxVrmlDriver.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
 #include <assimp/cimport.h>
@@ -124,6 +126,19 @@ TEST_F(ExportEndToEnd, AFolderThatTakesNoFileIsNoRefusedModel)
                       scene.addInstance(body, oxDMInstanceId()), *shape, ExportScene::material(0.5f).get());
     scene.modelRoot()->UpdateGS(true);
 
+    // The viewer's other writers too, for this case only.
+    struct MoreWriters {
+        MoreWriters()
+        {
+            (void)ox::initializeFBXLibrary();
+            ox::initializeVrmlMeshDrivers();
+        }
+        ~MoreWriters()
+        {
+            ox::terminateVrmlMeshDrivers();
+            ox::terminateFBXLibrary();
+        }
+    } moreWriters;
     ox::oxProgressNotifier notifier;
     kydExportThread thread(&scene.application());
     thread.start();

@@ -1,5 +1,6 @@
 #include "drivers/gltf/GltfMeshDriver.h"
 
+#include "drivers/gltf/detail/GltfGenerator.h"
 #include "drivers/gltf/detail/GltfMeshDriverSavePrivate.h"
 #include "drivers/gltf/detail/TinyGltf.h"
 #include "drivers/gltf/detail/oxstreambuf.h"
@@ -77,7 +78,7 @@ bool GltfMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects,
 
     tinygltf::Model model;
     model.asset.version = "2.0";
-    model.asset.generator = "Korvane gltf generator";
+    model.asset.generator = gltf::kGenerator;
     collected.sortAndUnique();
     collected.writeMaterials(model);
     std::string error;

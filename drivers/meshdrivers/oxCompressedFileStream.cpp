@@ -363,31 +363,40 @@ bool oxCompressedFileStream::Load(oxIoDevice& device, const std::string&)
     mBufferNext = 0;
     mLastResult = 0;
     mCompressedSize = 0;
-    if (!device.good())
+    clearReadFailure();
+    const auto refuse = [this](const std::string& reason) {
+        refuseLoad(reason);
         return fail();
+    };
+    if (!device.good())
+        return refuse("the file could not be read");
 
     if (!device.seekg(0, oxIoDevice::SeekFromEnd))
-        return fail();
+        return refuse("the file could not be read");
     const uint64_t fileSize = device.tellg();
-    if (fileSize < 4 + uint64_t(oxStreamVersion::LENGTH_V6) || !device.seekg(4, oxIoDevice::SeekFromBeginning) ||
-        device.hasError())
-        return fail();
+    if (fileSize < 4 + uint64_t(oxStreamVersion::LENGTH_V6))
+        return refuse("the file is too short for a compressed scene stream");
+    if (!device.seekg(4, oxIoDevice::SeekFromBeginning) || device.hasError())
+        return refuse("the file could not be read");
     mCompressedSize = fileSize - 4;
     mRemainingCompressed = mCompressedSize;
     if (inflateInit(&mZ->stream) != Z_OK)
-        return fail();
+        return refuse("the decompressor could not start");
     mInflating = true;
     if (!refill())
-        return fail();
+        return refuse("the compressed data cannot be unpacked");
 
     int length = 0;
     char* text = nullptr;
     readNullTerminatedString(length, text);
     if (length != oxStreamVersion::LENGTH_V6 && length != oxStreamVersion::LENGTH_V4)
-        return fail();
+        return refuse("the unpacked data does not start with a scene stream header");
     const oxStreamVersion version(text, length);
-    if (!version.IsValid() || version.GetPacked() > oxStreamVersionNewest)
-        return fail();
+    if (!version.IsValid())
+        return refuse("the unpacked data does not start with a scene stream header");
+    if (version.GetPacked() > oxStreamVersionNewest)
+        return refuse("the stream is of version " + std::to_string(version.GetMajor()) + "." +
+                      std::to_string(version.GetMinor()) + ", newer than this viewer reads");
     SetVersion(version);
 
     const bool loaded = load();
@@ -396,6 +405,8 @@ bool oxCompressedFileStream::Load(oxIoDevice& device, const std::string&)
     release();
     mReadDevice = nullptr;
     if (!loaded || !complete) {
+        if (!complete)
+            refuseLoad("the compressed data does not end where the scene's records do");
         setStreamError();
         return false;
     }

@@ -120,6 +120,18 @@ void oxBaseStream::markReadFailure(const char* what)
     mReadFailed = true;
     oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
         << "Damaged scene stream '" << mFileName << "': " << what;
+    if (mRefusal.empty())
+        mRefusal = std::string("the data is damaged: ") + what;
+}
+
+void oxBaseStream::refuseLoad(const std::string& reason)
+{
+    setStreamError();
+    if (!mRefusal.empty())
+        return;
+    mRefusal = reason;
+    oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+        << "Scene stream '" << mFileName << "': " << reason << "; nothing loaded";
 }
 
 uint64_t oxBaseStream::confirmRemainingBytes(uint64_t)

@@ -390,8 +390,12 @@ protected:
     // Moves the records placed with placeRecordAfter behind their anchors.
     void applyRecordPlacement();
     void writeRecords();
-    // Marks the stream failed; logs once per operation.
+    // Marks the stream failed; logs once per operation. The first failure of
+    // a load is its reason (GetRefusal).
     void markReadFailure(const char* what);
+    // Refuses the load as a whole with a reason in words for the user; the
+    // first reason of a load stays, and is logged once.
+    void refuseLoad(const std::string& reason);
     void clearReadFailure()
     {
         mReadFailed = false;

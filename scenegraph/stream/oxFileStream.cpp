@@ -266,20 +266,36 @@ bool oxFileStream::Load(oxIoDevice& device, const std::string& fileName)
     mBufferNext = 0;
     mStreamSize = 0;
     mReadDevice = &device;
+    clearReadFailure();
 
-    if (device.hasError() || !readBuffers())
+    if (device.hasError()) {
+        refuseLoad("the file could not be read");
         return fail();
+    }
+    if (!readBuffers()) {
+        refuseLoad(mStreamSize <= 8 ? "the file is too short for a scene stream" : "the file could not be read");
+        return fail();
+    }
 
     int length = 0;
     char* text = nullptr;
     readNullTerminatedString(length, text);
-    if (length != oxStreamVersion::LENGTH_V6 && length != oxStreamVersion::LENGTH_V4)
+    if (length != oxStreamVersion::LENGTH_V6 && length != oxStreamVersion::LENGTH_V4) {
+        refuseLoad("the file does not start with a scene stream header");
         return fail();
+    }
 
     const oxStreamVersion version(text, length);
     SetVersion(version);
-    if (!version.IsValid() || version.GetPacked() > oxStreamVersionNewest)
+    if (!version.IsValid()) {
+        refuseLoad("the file does not start with a scene stream header");
         return fail();
+    }
+    if (version.GetPacked() > oxStreamVersionNewest) {
+        refuseLoad("the stream is of version " + std::to_string(version.GetMajor()) + "." +
+                   std::to_string(version.GetMinor()) + ", newer than this viewer reads");
+        return fail();
+    }
 
     const bool result = load();
     cleanup();

@@ -1,4 +1,5 @@
 #include "viewer/export/ExportModuleBom.h"
+#include "viewer/export/ExportTarget.h"
 
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/database/ComponentData.h"
@@ -84,9 +85,10 @@ void ExportModuleBom::exportTo(const QString& fileName, const QString&)
         }
     }
     // A file that could not be created or written is a failed export, not a
-    // successful one: the stream and the close say so.
+    // successful one: the stream and the close say so. A folder that takes
+    // no file is the export's end's warning to give, not a writer's fault.
     const bool written = stream.isOk() && writer.close();
-    if (!written)
+    if (!written && ExportTarget::FolderProblem(fileName).isEmpty())
         ox::oxLogObject(ox::oxLogType::CRITICAL, nullptr, ox::oxLog::msInstance, nullptr)
             << "Bom export failed: " << writer.getLastError();
     if (mManager)

@@ -139,9 +139,14 @@ void kydExportThread::runImplementation()
                 ox::oxIoManager::msInstance &&
                 ox::oxIoManager::get().getMeshManager().getFirstSaveDriver(
                     ox::oxStringUtils::ExtractFileExtension(entry.path), options) != nullptr;
-            const QString reason = writer ? ExportTarget::RefusedReason(file) : ExportTarget::NoWriterReason(file);
-            ox::oxLogObject(ox::oxLogType::CRITICAL, nullptr, ox::oxLog::msInstance, nullptr)
-                << "Fail to export " << entry.path << ": " << reason.toUtf8().constData();
+            // A folder that cannot take the file fails every writer: the model
+            // was fine, and the export's end warns of the folder.
+            QString reason = ExportTarget::FolderProblem(file);
+            if (reason.isEmpty()) {
+                reason = writer ? ExportTarget::RefusedReason(file) : ExportTarget::NoWriterReason(file);
+                ox::oxLogObject(ox::oxLogType::CRITICAL, nullptr, ox::oxLog::msInstance, nullptr)
+                    << "Fail to export " << entry.path << ": " << reason.toUtf8().constData();
+            }
             std::lock_guard<std::mutex> lock(jobMutex());
             mFailedPath = file;
             mFailureReason = reason;

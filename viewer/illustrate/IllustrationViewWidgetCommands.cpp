@@ -104,7 +104,7 @@ void IllustrationViewWidget::deleteCurrentItem()
     if (!view)
         return;
     const QString text = view->getName().isEmpty()
-                             ? QCoreApplication::translate("KydControlCenter", "Delete unamed view ?")
+                             ? QCoreApplication::translate("KydControlCenter", "Delete unnamed view?")
                              : QCoreApplication::translate("KydControlCenter", "Delete view \"%1\"?")
                                    .arg(view->getName().toHtmlEscaped());
     const ox::oxMessageBox::ButtonTexts texts{

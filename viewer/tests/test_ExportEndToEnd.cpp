@@ -5,8 +5,11 @@
 
 #include "viewer/export/kydExportThread.h"
 
+#include "drivers/fbx/oxFBX.h"
 #include "drivers/gltf/oxGltf.h"
 #include "drivers/meshdrivers/oxMeshDrivers.h"
+#include "drivers/vrml/oxVrmlDriver.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <assimp/cimport.h>
 #include <assimp/postprocess.h>
@@ -110,6 +113,49 @@ TEST_F(ExportEndToEnd, WrittenFilesHoldTheDisplayedTrianglesWhereTheyStand)
             EXPECT_NEAR(read.minX, -0.5f, 1e-4f) << "file " << name;
             EXPECT_NEAR(read.minY, 9.5f, 1e-4f) << "file " << name << ": the assembly's own placement";
         }
+    }
+}
+
+// A folder that takes no file fails every writer alike: the export says so,
+// and the log holds no writer refusing a model that was fine.
+TEST_F(ExportEndToEnd, AFolderThatTakesNoFileIsNoRefusedModel)
+{
+    ox::oxPointer<ox::oxGeometry> shape(ox::test::makeCube(Wm4::Vector3<float>(0, 0, 0), 0.5f));
+    const oxDMComponentId body = scene.addComponent({}, true);
+    scene.addGeometry(scene.addNode(nullptr, scene.addInstance(body, oxDMInstanceId(), "Body")),
+                      scene.addInstance(body, oxDMInstanceId()), *shape, ExportScene::material(0.5f).get());
+    scene.modelRoot()->UpdateGS(true);
+
+    // The viewer's other writers too, for this case only.
+    struct MoreWriters {
+        MoreWriters()
+        {
+            (void)ox::initializeFBXLibrary();
+            ox::initializeVrmlMeshDrivers();
+        }
+        ~MoreWriters()
+        {
+            ox::terminateVrmlMeshDrivers();
+            ox::terminateFBXLibrary();
+        }
+    } moreWriters;
+    ox::oxProgressNotifier notifier;
+    kydExportThread thread(&scene.application());
+    thread.start();
+    const std::vector<std::string> extensions = ox::oxIoManager::get().getMeshManager().getSaveExtensions();
+    ASSERT_FALSE(extensions.empty());
+    for (const std::string& extension : extensions) {
+        // Not even the superuser creates files there.
+        const QString file = QStringLiteral("/sys/kernel/plant.") + QString::fromStdString(extension);
+        ox::test::oxTestLogCapture log;
+        thread.postExport(scene.modelRoot(), false, file, QString(), &notifier);
+        thread.waitUntilIdle();
+        EXPECT_EQ(thread.takeResult(), kydExportThread::Failed) << "case " << extension;
+        QString failed;
+        EXPECT_EQ(thread.getFailureReason(failed), QStringLiteral("the folder /sys/kernel cannot be written to"))
+            << "case " << extension;
+        for (const auto& record : log.records())
+            EXPECT_NE(record.type, ox::oxLogType::CRITICAL) << "case " << extension << ": " << record.text;
     }
 }
 

@@ -437,7 +437,7 @@ TEST_F(GuiIllustrateViews, DeletingTheOnlyViewLeavesANewEmptyActiveView)
         child<QPushButton>("deleteButton")->click();
     }
     reader.stop();
-    EXPECT_EQ(question, QStringLiteral("Delete unamed view ?"));
+    EXPECT_EQ(question, QStringLiteral("Delete unnamed view?"));
     ASSERT_EQ(order().size(), 1u);
     EXPECT_NE(order().front(), ids[0]);
     EXPECT_EQ(active(), order().front());

@@ -220,7 +220,10 @@ TEST_F(GLGeneralSettingsPanel, BudgetsShowInMegabytesAndCancelRestores)
     mApplication.getSettings().setValue("Resources/MaxGPUMemory", "3221225472");
     mApplication.getSettings().setValue("engine/coreNumber", 1);
     mApplication.getSettings().setValue("engine", "software");
-    EXPECT_EQ(child<kydSpinBox>("maxGPUSPinBox")->text(), "3072 Mo");
+    EXPECT_EQ(child<kydSpinBox>("maxGPUSPinBox")->text(), "3072 MB");
+    // Every size field of the panel speaks the settings' unit.
+    for (const char* name : {"maxCPU3DSpinBox", "maxGPUSPinBox", "databaseSpinBox"})
+        EXPECT_EQ(child<kydSpinBox>(name)->suffix(), " MB") << "case " << name;
     EXPECT_EQ(child<QLabel>("coreUsedLabel")->text(), "1 core");
     child<QSlider>("coreUsedSlider")->setValue(2);
     EXPECT_EQ(child<QLabel>("coreUsedLabel")->text(), "2 cores");

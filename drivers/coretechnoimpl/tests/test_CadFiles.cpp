@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -408,16 +409,24 @@ TEST_F(CadFileTest, FormatsWithoutReaderFailWithTheKernelError)
 
 // The open dialog offers what the driver declares: a declared kind the
 // adapter has no reader for could only ever fail with the kernel's number.
+// Text and random bytes alike: whatever a reader makes of them must end in
+// a result, never in an exception that ends the program.
 TEST_F(CadFileTest, EveryExtensionTheDriverDeclaresReachesOneOfTheAdaptersReaders)
 {
     oxTestTempDir folder;
+    std::mt19937 generator(5);
+    std::string noise(5000, '\0');
+    for (char& byte : noise)
+        byte = char(generator() & 0xFF);
     for (const std::string& extension : driver.getLoadExtensions()) {
-        const std::string path = folder.path() + "/junk." + extension;
-        std::ofstream(path) << "not a model\n";
-        if (load(path))
-            continue;
-        ASSERT_EQ(messages.size(), 1u) << "extension " << extension;
-        EXPECT_NE(messages[0].text, "Fail to load file (CT error code 3)") << "extension " << extension;
+        for (const std::string& bytes : {std::string("not a model\n"), noise}) {
+            const std::string path = folder.path() + "/junk." + extension;
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+            if (load(path))
+                continue;
+            ASSERT_EQ(messages.size(), 1u) << "extension " << extension;
+            EXPECT_NE(messages[0].text, "Fail to load file (CT error code 3)") << "extension " << extension;
+        }
     }
 }
 

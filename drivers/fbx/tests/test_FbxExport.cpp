@@ -22,6 +22,8 @@
 #include <assimp/scene.h>
 
 #include <filesystem>
+#include <functional>
+#include <functional>
 
 using namespace ox;
 using namespace ox::test;
@@ -171,6 +173,82 @@ TEST_F(FbxExport, FbxRoundTripKeepsMetadataUnitsVisibilityAndSharing)
     ASSERT_TRUE(textures && textures->getNbTexture() == 1);
     EXPECT_EQ(textures->getTexture(0)->GetChannel(), 2);
     EXPECT_EQ(ga[0]->getMaterialState()->GetName(), "paint");
+}
+
+// Bodies of one name, as a CAD part names its bodies after itself: the one
+// hidden and the one with metadata of its own keep them, for assimp as for
+// this reader, whichever comes first in the file.
+TEST_F(FbxExport, SameNamedBodiesKeepTheirOwnVisibilityAndMetadata)
+{
+    const std::vector<oxGeometry*> models = geometriesBelow(root.get());
+    for (const bool hiddenFirst : {true, false}) {
+        oxPointer<oxScene> scene = new oxScene;
+        scene->SetName("part");
+        for (int i = 0; i < 2; ++i) {
+            oxPointer<oxGeometry> body =
+                new oxGeometry(models[0]->getVertexBuffer(), models[0]->getIndexBuffer(), false, -2);
+            body->SetName("twin");
+            // The marked body stands at x = 5, the other at the origin.
+            if ((i == 0) == hiddenFirst) {
+                body->editLocalTransform(true).SetTranslate({5, 0, 0});
+                body->setCullingMode(oxSpatial::CULLING_HIDDEN);
+                auto* own = new oxSemanticMetaData;
+                own->edit()["own"] = oxVariant("yes");
+                body->setMetadata(own);
+            }
+            scene->attachChild(body.get());
+        }
+        const std::string path = dir.file(hiddenFirst ? "twins-hidden-first.fbx" : "twins-hidden-last.fbx");
+        ASSERT_TRUE(save(scene.get(), path));
+
+        Assimp::Importer importer;
+        const aiScene* read = importer.ReadFile(path, 0);
+        ASSERT_TRUE(read) << importer.GetErrorString();
+        std::vector<const aiNode*> twins;
+        std::function<void(const aiNode*)> walk = [&](const aiNode* node) {
+            if (std::string(node->mName.C_Str()) == "twin")
+                twins.push_back(node);
+            for (unsigned c = 0; c < node->mNumChildren; ++c)
+                walk(node->mChildren[c]);
+        };
+        walk(read->mRootNode);
+        ASSERT_EQ(twins.size(), 2u) << "hidden first " << hiddenFirst;
+        for (const aiNode* twin : twins) {
+            const bool marked = twin->mTransformation.a4 > 2.5f;
+            bool shown = true;
+            if (twin->mMetaData)
+                (void)twin->mMetaData->Get("Show", shown);
+            EXPECT_EQ(shown, !marked) << "assimp, hidden first " << hiddenFirst << ", marked " << marked;
+        }
+
+        oxVariantMapImpl options;
+        options["loadhiddenobjects"] = oxVariant(true);
+        oxPointer<oxSpatial> back = load(path, options);
+        ASSERT_TRUE(back);
+        back->UpdateGS(true);
+        std::vector<oxSpatial*> loaded;
+        std::function<void(oxSpatial*)> collect = [&](oxSpatial* spatial) {
+            if (spatial->GetName() == "twin")
+                loaded.push_back(spatial);
+            if (spatial->IsDerived(oxNode::TYPE))
+                for (int c = 0; c < static_cast<oxNode*>(spatial)->getNbChildren(); ++c)
+                    collect(static_cast<oxNode*>(spatial)->getChild(c));
+        };
+        collect(back.get());
+        ASSERT_EQ(loaded.size(), 2u) << "hidden first " << hiddenFirst;
+        for (oxSpatial* twin : loaded) {
+            // The placement may sit on the node or on its geometry.
+            const std::vector<oxGeometry*> below = geometriesBelow(twin);
+            ASSERT_EQ(below.size(), 1u);
+            const bool marked = below[0]->getWorldTransform().GetTranslate()[0] > 2.5f;
+            EXPECT_EQ(twin->getCullingMode() == oxSpatial::CULLING_HIDDEN, marked)
+                << "hidden first " << hiddenFirst << ", marked " << marked;
+            const auto* semantic =
+                static_cast<const oxSemanticMetaData*>(twin->findMetadata(oxSemanticMetaData::MetadataTypeId));
+            EXPECT_EQ(semantic && semantic->get().getValue("own").toString() == "yes", marked)
+                << "hidden first " << hiddenFirst << ", marked " << marked;
+        }
+    }
 }
 
 // CAD colours come without names, on bodies named as their part: each

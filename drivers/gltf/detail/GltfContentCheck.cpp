@@ -96,6 +96,38 @@ bool buffersWithoutData(const json& document, bool binary, std::string& reason)
     return true;
 }
 
+// glTF 1.0 names its objects in dictionaries where 2.0 lists them, and the
+// library reads only 2.0: such a file would come out as one without a scene,
+// which tells the user nothing of why. A 1.0 file without an asset version
+// (older exporters leave it out) is known by its dictionaries.
+bool versionTwo(const json& document, std::string& reason)
+{
+    const auto asset = document.find("asset");
+    if (asset != document.end() && asset->is_object()) {
+        const auto version = asset->find("version");
+        if (version != asset->end()) {
+            const std::string text = version->is_string() ? version->get<std::string>() : version->dump();
+            if (!text.empty() && (text[0] == '0' || text[0] == '1') && (text.size() == 1 || text[1] == '.')) {
+                reason = "The file is glTF " + text + ": only glTF 2.0 is read";
+                return false;
+            }
+            return true;
+        }
+    }
+    const auto scene = document.find("scene");
+    bool dictionaries = scene != document.end() && scene->is_string();
+    for (const char* key : {"scenes", "nodes", "meshes", "accessors", "bufferViews", "buffers", "materials"}) {
+        const auto member = document.find(key);
+        dictionaries = dictionaries || (member != document.end() && member->is_object());
+    }
+    if (dictionaries) {
+        reason = "The file is laid out as glTF 1.0, with named dictionaries and no asset version: only glTF 2.0 "
+                 "is read";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool GltfContentCheck::acceptable(const GltfBytes& content, std::string& reason)
@@ -112,6 +144,10 @@ bool GltfContentCheck::acceptable(const GltfBytes& content, std::string& reason)
             return truncated(12);
         if (std::memcmp(content.data(), "glTF", 4) != 0)
             return true; // the library names a wrong magic itself
+        if (const uint32_t version = read32(content, 4); version < 2) {
+            reason = "The file is a binary glTF " + std::to_string(version) + ".0 container: only glTF 2.0 is read";
+            return false;
+        }
         const uint32_t total = read32(content, 8);
         if (total > content.size())
             return truncated(total);
@@ -136,7 +172,8 @@ bool GltfContentCheck::acceptable(const GltfBytes& content, std::string& reason)
     if (document.is_discarded() || !document.is_object())
         return true;
     const bool binary = !content.empty() && content[0] == 'g';
-    return negativeLayout(document, reason) && buffersWithoutData(document, binary, reason);
+    return versionTwo(document, reason) && negativeLayout(document, reason) &&
+           buffersWithoutData(document, binary, reason);
 }
 
 size_t GltfContentCheck::jsonNesting(const unsigned char* begin, const unsigned char* end)

@@ -15,7 +15,8 @@ public:
     // header says; for a negative byteOffset or byteStride of an accessor or
     // a buffer view: the library reads those as 0, so the data of another
     // attribute would be taken; and for a buffer without a uri that has no
-    // BIN chunk to stand for (its data is missing).
+    // BIN chunk to stand for (its data is missing); and for glTF 1.0, JSON
+    // or binary, which the library does not read.
     // Also false for JSON whose arrays and objects nest deeper than a scene's
     // nodes may: the library parses values recursively, and a few kilobytes
     // of brackets would exhaust the stack before it says anything.

@@ -1,6 +1,7 @@
 #include "drivers/gltf/detail/GltfSceneBuilder.h"
 
 #include "drivers/gltf/detail/GltfDracoPrimitive.h"
+#include "drivers/gltf/detail/GltfGenerator.h"
 #include "drivers/gltf/detail/TinyGltf.h"
 
 #include "platform/wm4/Wm4ColorRGB.h"
@@ -375,6 +376,7 @@ oxPointer<oxScene> GltfSceneBuilder::convertScene(const tinygltf::Model& model, 
     root->SetName(scene.name);
     mOnPath.assign(model.nodes.size(), false);
     mConvertedNodes = 0;
+    mTurnUp = upAlongY(model);
     for (int nodeIndex : scene.nodes) {
         if (nodeIndex < 0 || size_t(nodeIndex) >= model.nodes.size())
             continue;
@@ -771,6 +773,18 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
     return nullptr;
 }
 
+bool GltfSceneBuilder::upAlongY(const tinygltf::Model& model)
+{
+    if (model.asset.generator != gltf::kZUpGenerator)
+        return true;
+    // The writer that turned its scenes +Y up first went on calling itself
+    // by the first one's name; it is told by its dielectric materials, as
+    // the first writer left every material at glTF's metallic default.
+    return std::any_of(model.materials.begin(), model.materials.end(), [](const tinygltf::Material& material) {
+        return material.pbrMetallicRoughness.metallicFactor == 0.0;
+    });
+}
+
 oxPointer<oxNode> GltfSceneBuilder::convertOneNode(const tinygltf::Model& model, int nodeIndex, int depth)
 {
     const tinygltf::Node& source = model.nodes[size_t(nodeIndex)];
@@ -780,7 +794,7 @@ oxPointer<oxNode> GltfSceneBuilder::convertOneNode(const tinygltf::Model& model,
     // glTF is +Y up, this viewer Z up: the scene's top nodes are turned,
     // (x, y, z) up Y being (x, -z, y) up Z, in double precision before the
     // identity tests, so that the turn a writer added comes off exactly.
-    const bool turned = depth == 0;
+    const bool turned = depth == 0 && mTurnUp;
     const auto turn = [](double& y, double& z) {
         const double up = y;
         y = -z;

@@ -126,6 +126,9 @@ private:
     void skipPrimitive(const std::string& where, const std::string& reason);
     void computeNormals();
     void convertMaterials(const tinygltf::Model& model);
+    // Whether the model's scenes stand +Y up, as glTF has them, rather than
+    // Z up as the first writer of this viewer left them.
+    static bool upAlongY(const tinygltf::Model& model);
     // The node and the tree below it, at depth below the scene's root.
     oxPointer<oxNode> convertNode(const tinygltf::Model& model, int nodeIndex, int depth);
     // The node alone, with its name and transform.
@@ -138,6 +141,7 @@ private:
     std::vector<oxPointer<oxMaterialState>> mMaterials;
     std::vector<bool> mOnPath; // nodes on the path of the node being converted
     size_t mConvertedNodes = 0;
+    bool mTurnUp = true;          // the top nodes from +Y up to Z up
     int mOwnIndexKeys = 0;        // index buffers of no accessor: decoded or implicit
     size_t mDroppedBadIndex = 0;  // triangles
     size_t mDroppedNonFinite = 0; // triangles

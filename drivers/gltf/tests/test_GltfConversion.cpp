@@ -240,6 +240,43 @@ std::vector<ConversionCase> conversionCases()
         {"the turn a writer added up Y comes off exactly",
          [](GltfDoc& doc) { doc.node({{"rotation", {-0.70710677, 0, 0, 0.70710677}}}); },
          [](const oxScene& scene) { EXPECT_TRUE(topTransformOf(scene).IsIdentity()); }},
+        // Which way up a file stands goes by its writer: this viewer's first
+        // writer left its Z up as it was, every other writer stands +Y up.
+        {"the first writer's files stand Z up as written",
+         [](GltfDoc& doc) {
+             doc.json["asset"]["generator"] = "Korvane gltf generator";
+             doc.json["materials"] = json::array({{{"pbrMetallicRoughness", {{"baseColorFactor", {1, 0, 0, 1}}}}}});
+             doc.node({{"translation", {1, 2, 3}}});
+         },
+         [](const oxScene& scene) {
+             EXPECT_TRUE(near(topTransformOf(scene).ApplyForward({0, 0, 0}, true), {1, 2, 3}));
+             EXPECT_TRUE(near(topTransformOf(scene).ApplyForward({0, 0, 1}, false), {0, 0, 1}));
+         }},
+        {"the +Y writer under the first writer's name is known by its dielectric paint",
+         [](GltfDoc& doc) {
+             doc.json["asset"]["generator"] = "Korvane gltf generator";
+             doc.json["materials"] = json::array({{{"pbrMetallicRoughness", {{"metallicFactor", 0}}}}});
+             doc.node({{"translation", {1, 2, 3}}});
+         },
+         [](const oxScene& scene) {
+             EXPECT_TRUE(near(topTransformOf(scene).ApplyForward({0, 0, 0}, true), {1, -3, 2}));
+         }},
+        {"this writer's files stand +Y up",
+         [](GltfDoc& doc) {
+             doc.json["asset"]["generator"] = "Korvane gltf generator 2";
+             doc.node({{"translation", {1, 2, 3}}});
+         },
+         [](const oxScene& scene) {
+             EXPECT_TRUE(near(topTransformOf(scene).ApplyForward({0, 0, 0}, true), {1, -3, 2}));
+         }},
+        {"another writer's files stand +Y up",
+         [](GltfDoc& doc) {
+             doc.json["asset"]["generator"] = "Khronos glTF Blender I/O v3.6.27";
+             doc.node({{"translation", {1, 2, 3}}});
+         },
+         [](const oxScene& scene) {
+             EXPECT_TRUE(near(topTransformOf(scene).ApplyForward({0, 0, 0}, true), {1, -3, 2}));
+         }},
         {"base colour and a missing material",
          [](GltfDoc& doc) {
              doc.json["materials"] =

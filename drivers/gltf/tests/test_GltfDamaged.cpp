@@ -3,6 +3,7 @@
 #include "scenegraph/bounds/oxBoundingVolume.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <cstdlib>
 #include <functional>
@@ -226,6 +227,27 @@ TEST_F(GltfDamagedTest, RefusalsSayWhy)
     noScenes.json.erase("scenes");
     json noUri = json::parse(base.doc.text());
     noUri["buffers"][0].erase("uri");
+    // glTF 1.0 as the sample models' trucks have it: named dictionaries,
+    // and a binary container of version 1 around the same JSON.
+    json versionOne = {
+        {"asset", {{"version", "1.0"}}},
+        {"scene", "defaultScene"},
+        {"scenes", {{"defaultScene", {{"nodes", json::array({"truck"})}}}}},
+        {"nodes", {{"truck", {{"meshes", json::array({"body"})}}}}},
+        {"meshes",
+         {{"body", {{"primitives", json::array({{{"attributes", {{"POSITION", "positions"}}}, {"mode", 4}}})}}}}},
+        {"accessors",
+         {{"positions", {{"bufferView", "view"}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}}}}},
+        {"bufferViews", {{"view", {{"buffer", "binary_glTF"}, {"byteLength", 36}}}}},
+        {"buffers", {{"binary_glTF", {{"byteLength", 36}, {"uri", "data:,"}}}}},
+    };
+    json unversioned = versionOne;
+    unversioned.erase("asset");
+    const std::string oneJson = versionOne.dump();
+    std::string glbOne = std::string("glTF") + std::string("\1\0\0\0", 4) + std::string(12, '\0') + oneJson;
+    const auto put32 = [&glbOne](size_t at, uint32_t value) { std::memcpy(&glbOne[at], &value, 4); };
+    put32(8, uint32_t(glbOne.size()));
+    put32(12, uint32_t(oneJson.size()));
     const struct {
         const char* name;
         std::string bytes;
@@ -238,6 +260,9 @@ TEST_F(GltfDamagedTest, RefusalsSayWhy)
         {"unreadable JSON", "{ \"asset\": ", "The glTF library refused the file: "},
         {"a buffer that cannot be found", base.doc.text("absent.bin"), "absent.bin"},
         {"a text file's buffer without a uri", noUri.dump(), "Buffer 0 has no uri"},
+        {"glTF 1.0", oneJson, "The file is glTF 1.0: only glTF 2.0 is read"},
+        {"glTF 1.0 without an asset version", unversioned.dump(), "laid out as glTF 1.0"},
+        {"a binary glTF 1.0 container", glbOne, "binary glTF 1.0 container: only glTF 2.0 is read"},
     };
     for (const auto& row : rows) {
         const GltfLoad result = loadBytes(row.bytes);

@@ -433,6 +433,8 @@ TEST_F(GltfWriterTest, SavedScenesLoadBackAndAssimpReadsThem)
         const Saved saved = save(root.get(), name);
         written.push_back(dir.path() + "/" + name);
         ASSERT_TRUE(saved.ok) << name;
+        // Under the first writer's name a file reads as standing Z up.
+        EXPECT_NE(saved.document["asset"].value("generator", ""), "Korvane gltf generator") << name;
         const auto loaded = loadFile(dir.path() + "/" + name);
         ASSERT_TRUE(loaded.ok) << name;
         ASSERT_TRUE(loaded.scene());

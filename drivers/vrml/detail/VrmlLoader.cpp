@@ -21,6 +21,7 @@
 #include <zlib.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 
@@ -172,17 +173,21 @@ bool VrmlLoader::load(const std::string& utf8Path, const oxMaterialState* defaul
     startMaterials(defaultMaterial);
     const std::string path =
         oxStringUtils::convertCharset(utf8Path, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM);
-    if (!isRegularFile(utf8Path))
+    // Every refusal of the whole file says why: the user sees nothing else.
+    const auto refuse = [this](const std::string& reason) {
+        reset();
+        addErrorMessage(FILE_REFUSED, -1, reason);
         return false;
+    };
+    if (!isRegularFile(utf8Path))
+        return refuse("it is not a file");
     mFile = std::fopen(path.c_str(), "rb");
     if (!mFile)
-        return false;
+        return refuse(std::string("it cannot be opened: ") + std::strerror(errno));
     char head[1024] = {};
     const size_t read = std::fread(head, 1, 1023, mFile);
-    if (read == 0) {
-        reset();
-        return false;
-    }
+    if (read == 0)
+        return refuse("it is empty");
     if (fseeko(mFile, 0, SEEK_END) == 0)
         mFileSize = int64_t(ftello(mFile));
     (void)fseeko(mFile, 0, SEEK_SET);
@@ -195,16 +200,12 @@ bool VrmlLoader::load(const std::string& utf8Path, const oxMaterialState* defaul
         std::fclose(mFile);
         mFile = nullptr;
         mGzFile = gzopen(path.c_str(), "rb");
-        if (!mGzFile) {
-            reset();
-            return false;
-        }
+        if (!mGzFile)
+            return refuse(std::string("it cannot be opened: ") + std::strerror(errno));
         std::memset(head, 0, sizeof(head));
         const int unpacked = gzread(asGz(mGzFile), head, 1023);
-        if (unpacked <= 0) {
-            reset();
-            return false;
-        }
+        if (unpacked <= 0)
+            return refuse("its compressed data cannot be unpacked");
         head[unpacked] = '\0';
         gzseek(asGz(mGzFile), 0, SEEK_SET);
     }
@@ -219,10 +220,8 @@ bool VrmlLoader::load(const std::string& utf8Path, const oxMaterialState* defaul
         if (p > start)
             tokens.emplace_back(start, p);
     }
-    if (tokens.size() < 3 || tokens[0] != "#VRML") {
-        reset();
-        return false;
-    }
+    if (tokens.size() < 3 || tokens[0] != "#VRML")
+        return refuse("it does not start with a #VRML header");
     if (tokens[2] != "utf8")
         std::cout << "Warning, unknown format" << std::endl;
 

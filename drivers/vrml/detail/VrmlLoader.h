@@ -45,8 +45,10 @@ public:
         UNKNOWN_DEF = 2,
         IMAGE_FAILED = 3,
         SYNTAX_ERROR = 4,
-        // Nodes nest deeper than a scene may (the text says how deep).
-        NESTING_TOO_DEEP = 5,
+        // The whole file refused, the text says why: nodes nesting deeper
+        // than a scene may, or a file that is no VRML.
+        FILE_REFUSED = 5,
+        NESTING_TOO_DEEP = FILE_REFUSED,
     };
 
     explicit VrmlLoader(oxVrmlMeshDriver& driver);

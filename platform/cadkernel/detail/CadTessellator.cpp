@@ -2,6 +2,10 @@
 
 #include <StdPrs_ToolTriangulatedShape.hxx>
 #include <TopLoc_Location.hxx>
+#include <gp.hxx>
+#include <gp_Vec.hxx>
+
+#include <cmath>
 
 namespace cadkernel {
 
@@ -32,8 +36,18 @@ CT_IO_ERROR Tessellate(Store& store, Object& face)
         else
             result->positions32.insert(result->positions32.end(),
                                        {float(point.X()), float(point.Y()), float(point.Z())});
-        // The surface's normal: a reversed face looks the other way.
-        gp_Dir normal = triangles->Normal(i).Transformed(trsf);
+        // The surface's normal: a reversed face looks the other way. Corners
+        // of no area, or of no finite place (a damaged file), give none: the
+        // triangulation's gp_Dir would throw, so the stored vector is read.
+        gp_Vec3f stored;
+        triangles->Normal(i, stored);
+        gp_Vec normal(stored.x(), stored.y(), stored.z());
+        normal.Transform(trsf);
+        const double length = normal.Magnitude();
+        if (std::isfinite(length) && length > gp::Resolution())
+            normal /= length;
+        else
+            normal = gp_Vec(0, 0, 1);
         if (reversed)
             normal.Reverse();
         result->normals.insert(result->normals.end(), {float(normal.X()), float(normal.Y()), float(normal.Z())});

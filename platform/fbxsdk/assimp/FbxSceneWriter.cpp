@@ -67,6 +67,44 @@ void setP(FbxRecord& properties70, const std::string& name, const std::string& t
         makeRecord("P", {text(name), text(type), text(""), text(""), std::move(value)}));
 }
 
+// assimp's FBX exporter names each model after its node, and two nodes may
+// share a name: each node's model is told by its place in the writer's list,
+// carried in the name between two unit separators and taken out again
+// before the file is written.
+constexpr char kMark = '\x1f';
+
+std::string markedName(const std::string& name, size_t index)
+{
+    return name + kMark + '#' + std::to_string(index) + kMark;
+}
+
+// The node index a marked name carries, or npos; the name loses its marks.
+size_t takeMarks(std::string& text)
+{
+    size_t index = std::string::npos;
+    for (size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at)) {
+        const size_t end = text.find(kMark, at + 1);
+        if (end == std::string::npos || end < at + 3 || text[at + 1] != '#' ||
+            !std::all_of(text.begin() + long(at) + 2, text.begin() + long(end),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            ++at;
+            continue;
+        }
+        index = size_t(std::stoull(text.substr(at + 2, end - at - 2)));
+        text.erase(at, end + 1 - at);
+    }
+    return index;
+}
+
+void takeAllMarks(FbxRecord& record)
+{
+    for (FbxRecordValue& value : record.values)
+        if (value.isString())
+            (void)takeMarks(value.bytes);
+    for (FbxRecord& child : record.children)
+        takeAllMarks(child);
+}
+
 FbxRecord& properties70Of(FbxRecord& object)
 {
     if (FbxRecord* existing = object.child("Properties70"))
@@ -126,7 +164,8 @@ void FbxSceneWriter::buildNode(FbxNode& node, aiNode& target)
     for (int i = 0; i < node.GetChildCount(); ++i) {
         FbxNode& child = *node.GetChild(i);
         mNodes.push_back(&child);
-        auto* out = new aiNode(child.GetName());
+        auto* out =
+            new aiNode(mCollada ? std::string(child.GetName()) : markedName(child.GetName(), mNodes.size() - 1));
         out->mParent = &target;
         out->mTransformation = toAssimp(child.EvaluateLocalTransform());
         FbxNodeAttribute* attribute = child.GetNodeAttribute();
@@ -155,10 +194,11 @@ unsigned FbxSceneWriter::materialIndex(FbxSurfaceMaterial* material)
     auto* out = new aiMaterial;
     const unsigned index = unsigned(mMaterials.size());
     mMaterials.push_back(out);
+    mMaterialSources.push_back(material);
     mMaterialIndex[material] = index;
     if (!material)
         return index;
-    aiString name(material->GetName());
+    aiString name(mCollada ? std::string(material->GetName()) : markedName(material->GetName(), index));
     out->AddProperty(&name, AI_MATKEY_NAME);
     const bool phong = material->GetClassId().Is(FbxSurfacePhong::ClassId);
     int shading = phong ? aiShadingMode_Phong : aiShadingMode_Gouraud;
@@ -321,6 +361,34 @@ int FbxSceneWriter::meshIndex(FbxMesh& mesh, FbxSurfaceMaterial* material)
 
 void FbxSceneWriter::complete(FbxRecordFile& file) const
 {
+    // Each node's model record, by the node's place in mNodes.
+    constexpr size_t kNone = std::string::npos;
+    std::vector<size_t> modelAt(mNodes.size(), kNone);
+    std::vector<int64_t> modelIdOf(mNodes.size(), 0);
+    std::map<int64_t, size_t> nodeOfModel;
+    // The material records that stand for a Phong material, by position.
+    std::set<size_t> phongAt;
+    if (FbxRecord* objects = file.find("Objects"))
+        for (size_t at = 0; at < objects->children.size(); ++at) {
+            FbxRecord& object = objects->children[at];
+            if (object.name == "Material" && object.values.size() > 1) {
+                const size_t material = takeMarks(object.values[1].bytes);
+                if (material < mMaterialSources.size() && mMaterialSources[material] &&
+                    mMaterialSources[material]->GetClassId().Is(FbxSurfacePhong::ClassId))
+                    phongAt.insert(at);
+            }
+            if (object.name != "Model" || object.values.size() < 2)
+                continue;
+            const size_t node = takeMarks(object.values[1].bytes);
+            if (node < mNodes.size() && modelAt[node] == kNone) {
+                modelAt[node] = at;
+                modelIdOf[node] = object.values[0].asInteger();
+                nodeOfModel[modelIdOf[node]] = node;
+            }
+        }
+    for (FbxRecord& record : file.records)
+        takeAllMarks(record);
+
     file.version = 7400;
     if (FbxRecord* header = file.find("FBXHeaderExtension"))
         if (FbxRecord* version = header->child("FBXVersion"); version && !version->values.empty())
@@ -357,18 +425,10 @@ void FbxSceneWriter::complete(FbxRecordFile& file) const
     if (!objects || !connections)
         return;
     int64_t nextId = 1;
-    // Positions, not pointers: the records added below move the list.
-    std::map<std::string, size_t> models;
-    std::map<std::string, int64_t> modelIds;
-    for (size_t at = 0; at < objects->children.size(); ++at) {
-        const FbxRecord& object = objects->children[at];
+    // Positions, not pointers (modelAt): the records added below move the list.
+    for (const FbxRecord& object : objects->children)
         if (!object.values.empty())
             nextId = std::max(nextId, object.values[0].asInteger() + 1);
-        if (object.name == "Model" && object.values.size() > 1) {
-            models[objectNameOf(object.values[1])] = at;
-            modelIds[objectNameOf(object.values[1])] = object.values[0].asInteger();
-        }
-    }
     auto addConnection = [&](int64_t source, int64_t destination) {
         connections->children.push_back(makeRecord(
             "C", {text("OO"), FbxRecordValue::Integer(source), FbxRecordValue::Integer(destination)}));
@@ -393,26 +453,18 @@ void FbxSceneWriter::complete(FbxRecordFile& file) const
             }
     // Geometry records are found through the model they are connected to.
     std::map<int64_t, const FbxMesh*> meshOfGeometry;
-    std::map<int64_t, std::string> modelNames;
-    for (const auto& [name, id] : modelIds)
-        modelNames[id] = name;
-    std::map<std::string, const FbxMesh*> meshOfModel;
-    for (FbxNode* node : mNodes)
-        if (auto* attribute = node->GetNodeAttribute(); attribute && attribute->GetClassId().Is(FbxMesh::ClassId))
-            meshOfModel.emplace(node->GetName(), static_cast<const FbxMesh*>(attribute));
     for (const FbxRecord& c : connections->children)
         if (c.name == "C" && c.values.size() >= 3 && c.values[0].bytes == "OO") {
-            const auto model = modelNames.find(c.values[2].asInteger());
-            if (model != modelNames.end() && meshOfModel.count(model->second))
-                meshOfGeometry.emplace(c.values[1].asInteger(), meshOfModel[model->second]);
+            const auto model = nodeOfModel.find(c.values[2].asInteger());
+            if (model == nodeOfModel.end())
+                continue;
+            const FbxNodeAttribute* attribute = mNodes[model->second]->GetNodeAttribute();
+            if (attribute && attribute->GetClassId().Is(FbxMesh::ClassId))
+                meshOfGeometry.emplace(c.values[1].asInteger(), static_cast<const FbxMesh*>(attribute));
         }
-    std::set<std::string> phongNames;
-    for (FbxNode* node : mNodes)
-        for (int m = 0; m < node->GetMaterialCount(); ++m)
-            if (const auto* material = node->GetMaterial(m); material && material->GetClassId().Is(FbxSurfacePhong::ClassId))
-                phongNames.insert(material->GetName());
-    for (FbxRecord& object : objects->children) {
-        if (object.name == "Material" && object.values.size() > 1 && phongNames.count(objectNameOf(object.values[1]))) {
+    for (size_t at = 0; at < objects->children.size(); ++at) {
+        FbxRecord& object = objects->children[at];
+        if (object.name == "Material" && phongAt.count(at)) {
             // assimp calls a material without specular terms Lambert.
             if (FbxRecord* shading = object.child("ShadingModel"))
                 shading->values = {text("phong")};
@@ -506,13 +558,13 @@ void FbxSceneWriter::complete(FbxRecordFile& file) const
     };
 
     exportMetadata(*mScene.GetRootNode(), 0);
-    for (const FbxNode* node : mNodes) {
-        const auto model = models.find(node->GetName());
-        if (model == models.end())
+    for (size_t n = 0; n < mNodes.size(); ++n) {
+        const FbxNode* node = mNodes[n];
+        if (modelAt[n] == kNone)
             continue;
-        const int64_t modelId = modelIds[node->GetName()];
+        const int64_t modelId = modelIdOf[n];
         if (!node->Show.Get<bool>())
-            setP(properties70Of(objects->children[model->second]), "Show", "bool", FbxRecordValue::Integer(0, 'I'));
+            setP(properties70Of(objects->children[modelAt[n]]), "Show", "bool", FbxRecordValue::Integer(0, 'I'));
         exportMetadata(*node, modelId);
         const FbxNodeAttribute* attribute = node->GetNodeAttribute();
         if (attribute && attribute->GetClassId().Is(FbxNurbsCurve::ClassId)) {
@@ -522,7 +574,7 @@ void FbxSceneWriter::complete(FbxRecordFile& file) const
                 "Geometry", {FbxRecordValue::Integer(id),
                              text(std::string(attribute->GetName()) + std::string("\0\1", 2) + "Geometry"),
                              text("NurbsCurve")}));
-            FbxRecord& modelRecord = objects->children[model->second];
+            FbxRecord& modelRecord = objects->children[modelAt[n]];
             modelRecord.values.resize(3);
             modelRecord.values[2] = text("NurbsCurve");
             addConnection(id, modelId);

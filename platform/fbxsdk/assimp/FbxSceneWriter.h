@@ -51,6 +51,7 @@ private:
     std::vector<aiTexture*> mTextures;
     std::map<std::pair<FbxMesh*, FbxSurfaceMaterial*>, int> mMeshIndex;
     std::map<FbxSurfaceMaterial*, unsigned> mMaterialIndex;
+    std::vector<const FbxSurfaceMaterial*> mMaterialSources; // by material index
     std::map<std::string, int> mTextureIndex;
     std::vector<FbxNode*> mNodes;
     bool mFailed = false;

@@ -61,7 +61,7 @@ QByteArray twoCubes()
 {
     return "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 1 0 0\nvn 0 1 0\nvn -1 0 0\n" + cube("Near", 0, 0) + cube("Far", -3, 8);
 }
-const oxDMInstanceId kNear(2), kFar(3);
+const oxDMInstanceId kNear(3), kFar(2);
 // The view centre, y downward, on a 200 x 200 viewport.
 const QPoint kCentre(100, 99);
 

@@ -49,6 +49,11 @@ public:
         ox::oxPointer<ox::oxSingleFeature> feature;
         oxDMInstanceId instanceId;
     };
+    // The surface the pick pass found under the cursor, in world space.
+    struct VisibleSurface {
+        Wm4::Vector3<float> point;
+        Wm4::Vector3<float> normal;
+    };
 
     FeatureManager(oxDMIApplication* application, QObject* parent = nullptr);
     ~FeatureManager() override;
@@ -59,10 +64,16 @@ public:
     // Back to the state after construction; pending requests are cancelled.
     void clearAll();
     // The feature under a view position (y downward) becomes the only
-    // selected one; false, keeping the selection, when there is none.
-    bool pickAt(const QPoint& position);
+    // selected one; false, keeping the selection, when there is none. Only
+    // what the visible surface at the cursor leaves in sight counts; null
+    // when the cursor is over the background.
+    bool pickAt(const QPoint& position, const VisibleSurface* visible);
+    // The feature under the cursor is highlighted, as pickAt would take it.
     // A held button clears the highlight: the user is dragging, not aiming.
-    void onMouseMove(const QFlags<Qt::MouseButton>& buttons, int x, int y);
+    void onMouseMove(const QFlags<Qt::MouseButton>& buttons, int x, int y, const VisibleSurface* visible);
+    // Whether a pointer position can meet a feature at all: the view asks
+    // the pick pass what is visible there only then.
+    bool hasPickableFeatures() const;
     // A picked surface point of an instance becomes the only selected feature.
     void updateFeatureToPoint(oxDMInstanceId id, const Wm4::Vector3<float>& worldPosition,
                               const Wm4::Vector3<float>& worldNormal);
@@ -82,8 +93,9 @@ public slots:
 protected:
     void computeInstanceFeature(oxDMInstanceId id);
     void selecteInstanceIds(const std::vector<oxDMInstanceId>& ids);
-    // The nearest feature over all processed instances.
-    bool getFeatureAt(int x, int y, int& instanceIndex, uint32_t& featureIndex) const;
+    // The nearest feature over all processed instances in front of the
+    // visible surface.
+    bool getFeatureAt(int x, int y, const VisibleSurface* visible, int& instanceIndex, uint32_t& featureIndex) const;
     void highlightFeature(int instanceIndex, uint32_t featureIndex);
     void clearHighlightedFeature();
     void selectFeature(int instanceIndex, uint32_t featureIndex);

@@ -5,6 +5,7 @@
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/picking/GotoInstancePickListener.h"
+#include "viewer/picking/KydFeatureHoverPickListener.h"
 #include "viewer/picking/KydDropMaterialPickListener.h"
 #include "viewer/picking/KydDropMaterialUserData.h"
 #include "viewer/picking/KydNavigationPickListener.h"
@@ -37,6 +38,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QDrag>
 #include <QtGui/QGuiApplication>
@@ -359,8 +361,40 @@ void Q3DWnd::onMouseMove(QMouseEvent* event)
         if (!(event->buttons() & Qt::MiddleButton))
             mRubberBandArmed = false;
     }
-    if (FeatureManager* features = mApplication ? mApplication->getFeatureManager() : nullptr)
-        features->onMouseMove(event->buttons(), event->pos().x(), event->pos().y());
+    FeatureManager* features = mApplication ? mApplication->getFeatureManager() : nullptr;
+    if (!features)
+        return;
+    if (event->buttons() != Qt::NoButton || !features->hasPickableFeatures()) {
+        features->onMouseMove(event->buttons(), event->pos().x(), event->pos().y(), nullptr);
+        return;
+    }
+    mHoverPosition = event->pos();
+    requestHoverPick();
+}
+
+void Q3DWnd::requestHoverPick()
+{
+    const oxDMRenderer* dmRenderer = renderer();
+    // A click's pending pick must not be replaced; a pending hover pick
+    // asks again on its answer when the pointer has moved on meanwhile.
+    if (!dmRenderer || dmRenderer->isPickPending())
+        return;
+    FeatureManager* features = mApplication ? mApplication->getFeatureManager() : nullptr;
+    if (!features)
+        return;
+    mHoverAsked = mHoverPosition;
+    QPointer<Q3DWnd> self(this);
+    requestPick(QRect(), mHoverPosition, new KydFeatureHoverPickListener(features, [self] {
+                    if (self)
+                        self->onHoverAnswered();
+                }),
+                new KydPickingBasicUserData());
+}
+
+void Q3DWnd::onHoverAnswered()
+{
+    if (mHoverPosition != mHoverAsked)
+        requestHoverPick();
 }
 
 void Q3DWnd::onMouseRelease(QMouseEvent* event)
@@ -387,9 +421,9 @@ void Q3DWnd::onMouseRelease(QMouseEvent* event)
             pickRect = band;
         else if ((position - mPressPosition).manhattanLength() > kClickSlopPixels)
             return;
+        // The listener takes a feature in sight at the cursor before the
+        // surface: only the pick knows what is in sight.
         FeatureManager* features = mApplication->getFeatureManager();
-        if (features && features->pickAt(position))
-            return;
         auto* data = new KydSelectionUserData();
         data->modifiers = event->modifiers();
         data->exactInstance =

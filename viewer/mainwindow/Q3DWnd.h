@@ -127,6 +127,10 @@ private:
     // Hands both objects to the renderer, which deletes them after the answer.
     void requestPick(const QRect& rect, const QPoint& position, KydPickingListener* listener,
                      KydPickingBasicUserData* userData);
+    // Asks what is visible under the pointer for the feature highlight, once
+    // per frame at most, and never in place of a click's pending pick.
+    void requestHoverPick();
+    void onHoverAnswered();
 
     MainWidget* mMainWidget = nullptr;
     ViewerApp* mController = nullptr;
@@ -135,6 +139,8 @@ private:
     std::unique_ptr<VisibleVisitor> mVisibleVisitor;
     QGraphicsRectItem* mSelectionRect = nullptr;
     QPoint mPressPosition;
+    QPoint mHoverPosition;
+    QPoint mHoverAsked;
     bool mMouseInteractionEnabled = true;
     bool mDragged = false;
     bool mRubberBandArmed = false;

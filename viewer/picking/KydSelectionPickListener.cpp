@@ -6,9 +6,18 @@
 #include "kernel/selection/oxDMSelection.h"
 #include "kernel/tools/FeatureManager.h"
 
+#include <QtCore/QPoint>
+
 #include <algorithm>
 
 namespace kyd {
+
+FeatureManager::VisibleSurface KydSelectionPickListener::SurfaceOf(const std::vector<KydPickingResult>& records)
+{
+    if (records.empty())
+        return {};
+    return {records.front().position, records.front().normal};
+}
 
 void KydSelectionPickListener::onPickingResult(const std::vector<KydPickingResult>& records,
                                                KydPickingBasicUserData* userData)
@@ -18,6 +27,13 @@ void KydSelectionPickListener::onPickingResult(const std::vector<KydPickingResul
     oxDMSelection& selection = mApplication->editSelection();
     if (!selection.isPickingEnabled())
         return;
+    // A feature is taken before the surface under it, but only one in front
+    // of what the pick found there: an edge hidden behind a face is no pick.
+    if (mFeatures && userData->pointPick && mFeatures->hasPickableFeatures()) {
+        const FeatureManager::VisibleSurface surface = SurfaceOf(records);
+        if (mFeatures->pickAt(QPoint(userData->x, userData->y), records.empty() ? nullptr : &surface))
+            return;
+    }
 
     std::vector<oxDMInstanceId> ids;
     ids.reserve(records.size());

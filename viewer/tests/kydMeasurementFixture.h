@@ -169,8 +169,10 @@ protected:
         ASSERT_NE(navigation, nullptr);
         const Vec target(5.0f, 12.0f, 5.0f);
         navigation->moveToFrame(target + Vec(0.4f, -0.6f, 0.7f) * 110.0f, target, 0);
-        // The camera controller moves the camera on the frames.
+        // The camera controller moves the camera on the frames; a click is
+        // answered frames later, which must see the camera it was aimed with.
         frames(2);
+        ASSERT_TRUE(waitFor([navigation] { return !navigation->isMoving(); }, 20000, true)) << "still moving";
     }
 
     MeasurementsSelector& selector() const { return *controller->getMeasurementsSelector(); }
@@ -253,7 +255,8 @@ protected:
         event.setAccepted(false);
         QCoreApplication::sendEvent(static_cast<QObject*>(window().getBackgroundEventHandler()), &event);
     }
-    // A left click on the 3D window where the world point shows.
+    // A left click on the 3D window where the world point shows, answered:
+    // the pick that says what is in sight there runs in a frame.
     void clickAt(const Wm4::Vector3<float>& world)
     {
         QPointF at;
@@ -262,6 +265,8 @@ protected:
         ASSERT_TRUE(window().rect().contains(pixel)) << "off the view: " << pixel.x() << ", " << pixel.y();
         mouse(QEvent::MouseButtonPress, pixel, Qt::LeftButton, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, pixel, Qt::LeftButton, Qt::NoButton);
+        const oxDMRenderer* renderer = application().getDMRenderer();
+        ASSERT_TRUE(waitFor([renderer] { return !renderer->isPickPending(); }, 20000, true)) << "pick unanswered";
     }
     // Extracts the instance's features (as selecting it does while the
     // selector is active) and picks the feature under the world point.

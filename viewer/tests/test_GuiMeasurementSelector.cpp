@@ -13,6 +13,7 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "measure/features/oxArcOfCircleFeature.h"
+#include "measure/features/oxPointFeature.h"
 
 #include "scenegraph/nodes/oxNode.h"
 
@@ -154,6 +155,40 @@ TEST_F(GuiMeasurementSelector, PickingSequencesGiveTheirSignalsFeaturesAndMode)
         select({});
         ASSERT_TRUE(settle());
     }
+}
+
+// From straight above the cylinder's bottom rim shows through nowhere: the
+// top cap covers it, so the pointer over it aims at the cap, and the click
+// takes the cap's point, not the rim behind it.
+TEST_F(GuiMeasurementSelector, NoFeatureHiddenBehindTheFaceUnderThePointerIsHighlightedOrPicked)
+{
+    KydNavigationManager* navigation = application().getNavigationManager();
+    navigation->moveToFrame(Vec3(0.0f, -1.0f, 40.0f), Vec3(0.0f, 0.0f, 5.0f), 0);
+    ASSERT_TRUE(waitFor([navigation] { return !navigation->isMoving(); }, 20000, true));
+    frames(2);
+    selector().setActive(true);
+    selector().setPickingFeatureA(true);
+    const oxDMInstanceId cylinder = instance("Cylinder");
+    select({cylinder});
+    ASSERT_TRUE(settle());
+
+    QPointF at;
+    ASSERT_TRUE(application().projectToScreen(kBottomRim, at));
+    mouse(QEvent::MouseMove, at.toPoint(), Qt::NoButton, Qt::NoButton);
+    const oxDMRenderer* renderer = application().getDMRenderer();
+    ASSERT_TRUE(waitFor([renderer] { return !renderer->isPickPending(); }, 20000, true));
+    EXPECT_EQ(renderer->getFeaturesRoot()->getChild(1), nullptr) << "the hidden rim is highlighted";
+
+    clickAt(kBottomRim);
+    ASSERT_EQ(features().getSelectedFeatures().size(), 1u);
+    const auto& picked = features().getSelectedFeatures().front();
+    ASSERT_EQ(kindOf(picked.feature.get()), ox::FEATURE_POINT) << "the rim behind the cap was taken";
+    ox::oxGenericTransformation<float> toWorld;
+    toWorld.Product(application().getDMManager()->getInstanceSpatial(cylinder)->getWorldTransform(),
+                    picked.feature->getWorldInverse());
+    const Vec3 point =
+        toWorld.ApplyForward(static_cast<const ox::oxPointFeature&>(*picked.feature).getPointData().position, true);
+    EXPECT_NEAR(point.Z(), 10.0f, 0.05f) << "a point of the top cap";
 }
 
 TEST_F(GuiMeasurementSelector, OneFeatureModeCountsEachPickAndComputesNothing)

@@ -16,10 +16,19 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace kyd::test {
 namespace {
 
 using Vec3 = Wm4::Vector3<float>;
+
+Vec3 unit(Vec3 v)
+{
+    v.Normalize();
+    return v;
+}
 
 // A unit cube [0, 1]^2 x [z, z + 1] as an OBJ group, its vertices numbered
 // from base + 1; each face carries its own normal (the file's normals 1 to 6),
@@ -45,14 +54,14 @@ QByteArray cube(const char* name, int z, int base)
     return text;
 }
 
-// Two unit cubes on the Z axis, one edge of each along it: instance 2 spans
-// z 0 to 1, instance 3 z -3 to -2. Seen from (0, 0, 10) both edges fall on
-// the centre of the view, instance 2's nearer.
+// Two unit cubes on the Z axis, one edge of each along it: instance 3 spans
+// z 0 to 1, instance 2 z -3 to -2. Seen from (0, 0, 10) both edges fall on
+// the centre of the view, instance 3's nearer.
 QByteArray twoCubes()
 {
     return "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 1 0 0\nvn 0 1 0\nvn -1 0 0\n" + cube("Near", 0, 0) + cube("Far", -3, 8);
 }
-const oxDMInstanceId kNear(2), kFar(3);
+const oxDMInstanceId kNear(3), kFar(2);
 // The view centre, y downward, on a 200 x 200 viewport.
 const QPoint kCentre(100, 99);
 
@@ -164,15 +173,62 @@ TEST_F(Features, TheNearerOfTwoFeaturesWinsWhateverTheOrder)
         mFeatures->processGeometry(order);
         settle();
         QSignalSpy selection(mFeatures.get(), &FeatureManager::selectedFeatureChanged);
-        ASSERT_TRUE(mFeatures->pickAt(kCentre)) << "first " << order[0].id;
+        ASSERT_TRUE(mFeatures->pickAt(kCentre, nullptr)) << "first " << order[0].id;
         EXPECT_EQ(selection.size(), 1);
         EXPECT_EQ(mFeatures->getSelectedFeatures().front().instanceId, kNear) << "first " << order[0].id;
         EXPECT_EQ(selectedPoint(), Vec3(0, 0, 1)) << "first " << order[0].id;
 
         // Empty space: nothing picked, the selection stays.
-        EXPECT_FALSE(mFeatures->pickAt(QPoint(20, 20)));
+        EXPECT_FALSE(mFeatures->pickAt(QPoint(20, 20), nullptr));
         EXPECT_EQ(selection.size(), 1);
         EXPECT_EQ(selectedPoint(), Vec3(0, 0, 1));
+    }
+}
+
+TEST_F(Features, OnlyFeaturesInSightOfTheSurfaceUnderTheCursorArePickedOrHighlighted)
+{
+    using Surface = FeatureManager::VisibleSurface;
+    const Vec3 slant = unit(Vec3(1, 0, 1));
+    struct Row {
+        const char* name;
+        std::vector<oxDMInstanceId> processed;
+        QPoint cursor;
+        std::optional<Surface> visible;
+        // The instance whose corner on the view axis is taken; 0: none.
+        oxDMInstanceId picked;
+    };
+    const Row rows[] = {
+        {"the background bounds nothing", {kNear, kFar}, kCentre, std::nullopt, kNear},
+        {"the face the corner bounds", {kNear, kFar}, kCentre, Surface{Vec3(0, 0, 1), Vec3(0, 0, 1)}, kNear},
+        {"a face nearer than both hides them", {kNear, kFar}, kCentre, Surface{Vec3(0, 0, 3), Vec3(0, 0, 1)},
+         oxDMInstanceId()},
+        // The bolt: the shank's edges behind the head.
+        {"a corner behind an unprocessed instance's face is hidden", {kFar}, kCentre,
+         Surface{Vec3(0, 0, 1), Vec3(0, 0, 1)}, oxDMInstanceId()},
+        {"the corner in front of the face under the cursor", {kFar}, kCentre,
+         Surface{Vec3(0, 0, -2.5f), Vec3(0, 0, 1)}, kFar},
+        {"without a normal the surface faces the camera", {kFar}, kCentre, Surface{Vec3(0, 0, 1), Vec3::ZERO},
+         oxDMInstanceId()},
+        // Three pixels left of the corner a face through it, rising to the
+        // left, is nearer than the corner: its plane, not its point, bounds.
+        {"a slanted face keeps its own corner beside the cursor", {kNear}, QPoint(97, 99),
+         Surface{Vec3(-0.027f, 0, 1.027f), slant}, kNear},
+        {"a face seen edge-on bounds nothing", {kFar}, kCentre, Surface{Vec3(0, 0, 1), Vec3(1, 0, 0)}, kFar},
+    };
+    for (const Row& row : rows) {
+        mFeatures->clearAll();
+        mFeatures->processGeometry(row.processed);
+        settle();
+        const Surface* visible = row.visible ? &*row.visible : nullptr;
+        const bool expected = row.picked != oxDMInstanceId();
+        mFeatures->onMouseMove(Qt::NoButton, row.cursor.x(), row.cursor.y(), visible);
+        EXPECT_EQ(highlight() != nullptr, expected) << "case " << row.name;
+        const bool picked = mFeatures->pickAt(row.cursor, visible);
+        EXPECT_EQ(picked, expected) << "case " << row.name;
+        if (!picked || !expected)
+            continue;
+        EXPECT_EQ(mFeatures->getSelectedFeatures().front().instanceId, row.picked) << "case " << row.name;
+        EXPECT_EQ(selectedPoint(), row.picked == kNear ? Vec3(0, 0, 1) : Vec3(0, 0, -2)) << "case " << row.name;
     }
 }
 
@@ -180,17 +236,17 @@ TEST_F(Features, HoverHighlightsOnceAndAHeldButtonClearsIt)
 {
     mFeatures->processGeometry({kNear, kFar});
     settle();
-    mFeatures->onMouseMove(Qt::NoButton, kCentre.x(), kCentre.y());
+    mFeatures->onMouseMove(Qt::NoButton, kCentre.x(), kCentre.y(), nullptr);
     ox::oxSpatial* shown = highlight();
     ASSERT_NE(shown, nullptr);
-    mFeatures->onMouseMove(Qt::NoButton, kCentre.x(), kCentre.y());
+    mFeatures->onMouseMove(Qt::NoButton, kCentre.x(), kCentre.y(), nullptr);
     EXPECT_EQ(highlight(), shown) << "the same feature is not built again";
 
-    mFeatures->onMouseMove(Qt::LeftButton, kCentre.x(), kCentre.y());
+    mFeatures->onMouseMove(Qt::LeftButton, kCentre.x(), kCentre.y(), nullptr);
     EXPECT_EQ(highlight(), nullptr) << "over a feature, but dragging";
-    mFeatures->onMouseMove(Qt::NoButton, kCentre.x(), kCentre.y());
+    mFeatures->onMouseMove(Qt::NoButton, kCentre.x(), kCentre.y(), nullptr);
     EXPECT_NE(highlight(), nullptr);
-    mFeatures->onMouseMove(Qt::NoButton, 20, 20);
+    mFeatures->onMouseMove(Qt::NoButton, 20, 20, nullptr);
     EXPECT_EQ(highlight(), nullptr);
 }
 

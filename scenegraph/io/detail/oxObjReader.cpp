@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -388,10 +391,11 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
                                                 oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8));
     const double perGroup = mGroups.empty() ? 0.0 : fileSize / double(mGroups.size());
     // The geometries of one group, one per material, share its node. Groups
-    // are built in order of their names, then of their materials.
+    // are built in the file's order: the author's, which a sort by name
+    // would turn into part_1, part_10, part_2.
     mGroupSlots = std::vector<uint64_t>();
     mCurrentGroup = nullptr;
-    sortGroups();
+    orderGroups();
     oxPointer<oxNode> holder;
     for (auto& entry : mGroups) {
         if (entry->group.faces.size() > 0) {
@@ -426,44 +430,22 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     return true;
 }
 
-namespace {
-
-// The first 16 bytes of a name as two unsigned numbers, the first byte
-// highest and missing bytes zero: a smaller pair means a smaller name, and
-// only equal pairs need the names themselves.
-std::pair<uint64_t, uint64_t> namePrefix(const std::string& name)
+void oxObjReader::orderGroups()
 {
-    unsigned char bytes[16] = {};
-    std::memcpy(bytes, name.data(), std::min<size_t>(name.size(), sizeof(bytes)));
-    uint64_t high = 0, low = 0;
-    for (int i = 0; i < 8; ++i) {
-        high = (high << 8) | bytes[i];
-        low = (low << 8) | bytes[8 + i];
-    }
-    return {high, low};
-}
-
-} // namespace
-
-void oxObjReader::sortGroups()
-{
-    // Sorting the entries themselves would compare strings behind two
-    // pointers at every step, a cache miss each among many groups.
-    struct Record {
-        std::pair<uint64_t, uint64_t> prefix;
-        GroupEntry* entry;
-    };
-    std::vector<Record> records;
+    // The entries stand in the order their keys first came; a name's later
+    // materials move up beside its first, since they share its node.
+    std::unordered_map<std::string_view, size_t> firstOfName;
+    firstOfName.reserve(mGroups.size());
+    std::vector<std::pair<size_t, GroupEntry*>> records;
     records.reserve(mGroups.size());
+    for (size_t i = 0; i < mGroups.size(); ++i)
+        records.emplace_back(firstOfName.try_emplace(mGroups[i]->key.first, i).first->second, mGroups[i].get());
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : mGroups)
-        records.push_back({namePrefix(entry->key.first), entry.release()});
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return a.entry->key < b.entry->key;
-    });
+        (void)entry.release();
     for (size_t i = 0; i < records.size(); ++i)
-        mGroups[i].reset(records[i].entry);
+        mGroups[i].reset(records[i].second);
 }
 
 bool oxObjReader::handleObjLine(char* line, size_t length)

@@ -271,8 +271,9 @@ private:
     void setCurrentMaterial(const std::string& name);
     void selectGroup();
     GroupEntry& findOrAddGroup(std::string_view name, std::string_view material);
-    // In order of their keys: names, then materials.
-    void sortGroups();
+    // In the file's order: each name where its first group came, its
+    // materials in the order they came under it.
+    void orderGroups();
     void addFace(const std::vector<Corner>& corners, oxObjFaceType faceType);
     bool resolve(int64_t index, uint64_t count, int64_t& resolved) const;
 

@@ -310,7 +310,7 @@ TEST_F(ObjMaterialsTest, RealFilesKeepTheirMaterials)
         {"usemtl splits a group, names keep their blanks",
          {{"box.obj", "mtllib c.mtl\n" + box}, {"c.mtl", cornell}},
          {},
-         {{"box", "Hard Plastic"}, {"box", "Hard Rubber"}, {"box", "green"}, {"box", "light"}, {"box", "white"}}},
+         {{"box", "Hard Plastic"}, {"box", "Hard Rubber"}, {"box", "light"}, {"box", "white"}, {"box", "green"}}},
         {"indented mtllib",
          {{"i.obj", "  mtllib m.mtl\n" + kObjMtlTriangle + "usemtl red\nf 1 2 3\n"}, {"m.mtl", "newmtl red\nKd 1 0 0\n"}},
          {},

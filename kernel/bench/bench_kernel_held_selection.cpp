@@ -29,6 +29,7 @@
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/passes/kydKeptPicturePass.h"
 #include "kernel/passes/kydPipelineNames.h"
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/renderer/RendererMetaData.h"
@@ -209,9 +210,9 @@ struct HeldSelectionWorld {
     }
     uint64_t blendedFrames()
     {
-        auto* fill = dynamic_cast<kyd::oxGLFillGBufferPass*>(
-            engine->getPipeline()->getPassByApplicationName("kyd::oxGLFillGBufferPass", kyd::kMainPipeName));
-        return fill ? fill->getBlendedFrames() : 0;
+        auto* keeper = dynamic_cast<kyd::kydKeptPicturePass*>(
+            engine->getPipeline()->getPassByApplicationName("kyd::kydKeptPicturePass", kyd::kMainPipeName));
+        return keeper ? keeper->getBlendedFrames() : 0;
     }
 
     struct Run {

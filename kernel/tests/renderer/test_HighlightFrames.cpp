@@ -45,6 +45,8 @@ int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return largest;
 }
 
+struct ViewChange;
+
 // The viewer's frame scheduling and effects over three cubes: a selected one
 // partly behind a plain one, and a second selected one apart.
 class GLHighlightFrames : public GLDeferredFrameTest {
@@ -150,6 +152,8 @@ protected:
         return std::vector<uint8_t>(owned->GetData(), owned->GetData() + std::size_t(owned->GetBound(0)) *
                                                                              std::size_t(owned->GetBound(1)) * 4);
     }
+
+    std::vector<ViewChange> viewChanges();
 
     ox::oxGeometry* mFront = nullptr;
     ox::oxGeometry* mBehind = nullptr;
@@ -296,15 +300,20 @@ TEST_F(GLHighlightFrames, ALampWhoseVolumeTheFarPlaneCutsLightsTheSameInWholeAnd
     }
 }
 
-TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
+// The changes after which a frame of the highlight alone is drawn whole.
+struct ViewChange {
+    const char* name;
+    std::function<void()> change;
+    // Whether the pulse frames after it draw the highlight alone again.
+    bool keptAfter = true;
+    // Whether the engine is told of it; the frames that blend the pulse's
+    // ends walk no scene and find only such changes, and the view's own.
+    bool told = true;
+};
+
+std::vector<ViewChange> GLHighlightFrames::viewChanges()
 {
-    struct Row {
-        const char* name;
-        std::function<void()> change;
-        // Whether the pulse frames after it draw the highlight alone again.
-        bool keptAfter = true;
-    };
-    const std::vector<Row> rows = {
+    return {
         // The camera alone, without a mark on the scene.
         {"camera moved",
          [&] {
@@ -317,6 +326,13 @@ TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
          [&] {
              rendererMetaData(mApart)->setSelected(false);
              rendererMetaData(mFront)->setSelected(true);
+         },
+         true, false},
+        // As the application's selection changes it.
+        {"selection shrunk, marked",
+         [&] {
+             rendererMetaData(mFront)->setSelected(false);
+             renderer().getModelRoot()->setDirty(0x1009, true, false);
          }},
         {"part moved",
          [&] {
@@ -332,6 +348,12 @@ TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
          },
          false},
     };
+}
+
+TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
+{
+    using Row = ViewChange;
+    const std::vector<Row> rows = viewChanges();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         (void)pulseFrame(40);
@@ -452,6 +474,26 @@ TEST_F(GLHighlightFrames, AfterItsTwoEndsThePulseIsTheirBlendAloneUntilTheNextWh
     const std::size_t at = (std::size_t(face[1]) * kWidth + std::size_t(face[0])) * 4;
     EXPECT_GE(int(ends[1][at]) - int(ends[0][at]), 20) << "red levels between the ends";
     EXPECT_GT(ends[1][at], ends[1][at + 2] + 100) << "on the highlight";
+}
+
+TEST_F(GLHighlightFrames, AChangeTheEngineIsToldOfEndsTheBlendsWithAWholeFrame)
+{
+    opaqueFill()->setPulseSource(mMaterials.get());
+    settle();
+    for (const ViewChange& row : viewChanges()) {
+        if (!row.told)
+            continue;
+        SCOPED_TRACE(row.name);
+        // The two ends, then a blend.
+        for (int i = 0; i < 3; ++i)
+            (void)pulseFrame(40);
+        uint64_t blended = keeper()->getBlendedFrames();
+        ASSERT_GT(blended, 0u);
+        row.change();
+        const std::vector<uint8_t> after = pulseFrame(200);
+        EXPECT_EQ(keeper()->getBlendedFrames(), blended) << "drawn whole";
+        EXPECT_EQ(differingPixels(after, wholeFrame()), 0);
+    }
 }
 
 } // namespace

@@ -144,9 +144,11 @@ bool kydKeptPicturePass::makePulseFrame(ox::oxOpenGLPassRenderingContext& contex
 {
     // The engine marks a frame of the highlight alone only when nothing
     // else asked for one: with the view the ends were drawn in, they still
-    // hold every pixel the frame could change.
-    if (!mRegion || !mPulseSource || !mEnds.valid || !context.mHighlightOnly || context.mKeepSurfaceDraws ||
-        (mCleanGBuffer && !*mCleanGBuffer) || !context.mTextureMgr || !glBlitFramebuffer ||
+    // hold every pixel the frame could change. A frozen pulse shows the
+    // highlight as a whole frame draws it, which lies between the ends'
+    // pictures only as they were before the low one was darkened.
+    if (!mRegion || !mPulseSource || !mPulseSource->getPulseEnabled() || !mEnds.valid || !context.mHighlightOnly ||
+        context.mKeepSurfaceDraws || (mCleanGBuffer && !*mCleanGBuffer) || !context.mTextureMgr || !glBlitFramebuffer ||
         mRegion->keptPicture == 0 || mRegion->blended.empty() || !(mEnds.view == kydKeptView::Of(context)))
         return false;
     ox::TextureManager& pool = *context.mTextureMgr;

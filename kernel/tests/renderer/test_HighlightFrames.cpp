@@ -496,5 +496,21 @@ TEST_F(GLHighlightFrames, AChangeTheEngineIsToldOfEndsTheBlendsWithAWholeFrame)
     }
 }
 
+TEST_F(GLHighlightFrames, AFrozenPulseIsDrawnAsAWholeFrameDrawsItNotBlended)
+{
+    opaqueFill()->setPulseSource(mMaterials.get());
+    settle();
+    // The two ends, then a blend.
+    for (int i = 0; i < 3; ++i)
+        (void)pulseFrame(40);
+    const uint64_t blended = keeper()->getBlendedFrames();
+    ASSERT_GT(blended, 0u);
+    mMaterials->setPulseEnabled(false);
+    const std::vector<uint8_t> frozen = pulseFrame(200);
+    EXPECT_EQ(keeper()->getBlendedFrames(), blended);
+    EXPECT_EQ(differingPixels(frozen, wholeFrame()), 0);
+    mMaterials->setPulseEnabled(true);
+}
+
 } // namespace
 } // namespace kyd::test

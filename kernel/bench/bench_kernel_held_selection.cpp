@@ -22,13 +22,17 @@
 // "KernelHeldSelection/passes" splits one frame of each kind pass by pass
 // for the same selections: the pipeline's full statistics level finishes
 // the GL work after every pass; "hl: <pass>" is a frame of the highlight
-// alone, "whole: <pass>" a whole frame, "<kind>: show" the copy to the
-// window, medians over 20 frames in milliseconds.
+// alone that drew its tiles again (the first two after a whole frame, which
+// draw the pulse's ends), "pulse: <pass>" one that blended the two ends (a
+// pass that did not run has no time), "whole: <pass>" a whole frame,
+// "<kind>: show" the copy to the window, medians over the frames of each
+// kind among 20 in milliseconds.
 #include "kernel/bench/kydBenchRendererWorld.h"
 
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/passes/kydKeptPicturePass.h"
 #include "kernel/passes/kydPipelineNames.h"
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/renderer/RendererMetaData.h"
@@ -209,9 +213,9 @@ struct HeldSelectionWorld {
     }
     uint64_t blendedFrames()
     {
-        auto* fill = dynamic_cast<kyd::oxGLFillGBufferPass*>(
-            engine->getPipeline()->getPassByApplicationName("kyd::oxGLFillGBufferPass", kyd::kMainPipeName));
-        return fill ? fill->getBlendedFrames() : 0;
+        auto* keeper = dynamic_cast<kyd::kydKeptPicturePass*>(
+            engine->getPipeline()->getPassByApplicationName("kyd::kydKeptPicturePass", kyd::kMainPipeName));
+        return keeper ? keeper->getBlendedFrames() : 0;
     }
 
     struct Run {
@@ -245,10 +249,15 @@ struct HeldSelectionWorld {
                 drawn > 0 ? double(blendedFrames() - blended) / double(drawn) : 0.0};
     }
 
+    // What a frame drew: the view whole, the highlight's tiles again, or the
+    // blend of the pulse's two ends.
+    enum class Kind { Whole, Tiles, Blend };
+
     // Per-pass medians of frames of one kind, each pass finished before the
     // next, under the given key prefix.
-    std::map<std::string, double> splitFrames(bool whole, const std::string& prefix)
+    std::map<std::string, double> splitFrames(Kind kind, const std::string& prefix)
     {
+        const bool whole = kind == Kind::Whole;
         for (int i = 0; i < 10; ++i)
             tick(false);
         ox::oxStatisticsCollector* statistics = engine->getPipeline()->getStatisticsCollector();
@@ -258,7 +267,18 @@ struct HeldSelectionWorld {
         statistics->setInfoLevel(ox::oxStatisticsCollector::FULL);
         std::map<std::string, std::vector<double>> times;
         for (int k = 0; k < 21; ++k) {
-            const uint64_t before = highlightOnlyFrames();
+            if (kind == Kind::Tiles) {
+                // Only the first frames after a whole one draw the tiles:
+                // a whole frame and the two the engine still draws after it.
+                engine->requestRedraw();
+                for (int i = 0; i < 3; ++i) {
+                    engine->updateEngine();
+                    engine->restorePreviousFrame();
+                }
+                glFinish();
+            }
+            const uint64_t tilesBefore = highlightOnlyFrames();
+            const uint64_t blendsBefore = blendedFrames();
             if (whole)
                 engine->requestRedraw();
             else
@@ -270,9 +290,12 @@ struct HeldSelectionWorld {
             glFinish();
             const double show =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            // The first only starts the recording; a frame of the other kind
+            // The first only starts the recording; a frame of another kind
             // is left out.
-            if (k == 0 || (highlightOnlyFrames() != before) == whole)
+            const Kind drawn = highlightOnlyFrames() != tilesBefore ? Kind::Tiles
+                               : blendedFrames() != blendsBefore    ? Kind::Blend
+                                                                    : Kind::Whole;
+            if (k == 0 || drawn != kind)
                 continue;
             double sum = 0.0;
             for (const auto& [name, ms] : kyd::bench::PassTimes(statistics->getMeasureLines())) {
@@ -280,7 +303,7 @@ struct HeldSelectionWorld {
                 sum += ms;
             }
             times[prefix + "show"].push_back(show);
-            if (!whole) {
+            if (kind == Kind::Tiles) {
                 // How much of the view the frame drew again, in how many
                 // rectangles.
                 auto* fill = dynamic_cast<kyd::oxGLFillGBufferPass*>(
@@ -382,8 +405,10 @@ void BM_HeldSelectionPasses(benchmark::State& state, bool scattered)
     w.select(int(state.range(0)), scattered);
     std::map<std::string, double> passes;
     for (auto _ : state) {
-        passes = w.splitFrames(false, "hl: ");
-        for (const auto& entry : w.splitFrames(true, "whole: "))
+        passes = w.splitFrames(HeldSelectionWorld::Kind::Tiles, "hl: ");
+        for (const auto& entry : w.splitFrames(HeldSelectionWorld::Kind::Blend, "pulse: "))
+            passes.insert(entry);
+        for (const auto& entry : w.splitFrames(HeldSelectionWorld::Kind::Whole, "whole: "))
             passes.insert(entry);
     }
     for (const auto& [name, ms] : passes) {

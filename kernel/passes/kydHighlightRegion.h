@@ -32,13 +32,21 @@ struct kydHighlightRegion {
     // material manager's PulseEnd), drawn over the kept picture by the
     // first frames of the highlight alone after a whole frame, while the
     // view keeps showing the kept picture; 0 until drawn, and again after
-    // the next whole frame. With both, a frame of the highlight alone is
-    // their blend by the pulse, over `blended` (where they may differ from
-    // the kept picture), and runs no other pass.
+    // the next whole frame. The low end's highlight is darkened after it
+    // was toned, so that the pulse shows whatever the tone curve does near
+    // the highlight's brightness. With both, a frame of the highlight alone
+    // is their blend by the pulse, over `blended` (where they may differ
+    // from the kept picture), made by the keeping pass before any other
+    // pass runs.
     std::array<uint32_t, 2> pulseEnds{0, 0};
     std::vector<ox::oxSurfaceRectangle> blended;
     // The end this frame draws (set by the fill), -1 for none.
     int drawnEnd = -1;
+    // The depth-stencil texture in which the bit kItemMark marks the
+    // selected items' own pixels inside `drawn`, set by the fill when it
+    // marked them this frame; 0 otherwise.
+    uint32_t itemMarks = 0;
+    static constexpr uint8_t kItemMark = 0x80;
 };
 
 } // namespace kyd

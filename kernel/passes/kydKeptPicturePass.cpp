@@ -1,5 +1,6 @@
 #include "kernel/passes/kydKeptPicturePass.h"
 
+#include "kernel/materials/kydMaterialManager.h"
 #include "kernel/passes/kydHighlightRegion.h"
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/kydPipelineNames.h"
@@ -7,6 +8,8 @@
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxPassTextures.h"
+#include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/TextureManager.h"
 
 #include "scenegraph/engine/oxGenericPassPipeline.h"
@@ -31,8 +34,13 @@ kydKeptPicturePass::~kydKeptPicturePass()
 
 void kydKeptPicturePass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context)
 {
+    mRegion = nullptr;
+    mCleanGBuffer = nullptr;
+    mEnds = PulseEnds();
     ox::oxGenericPassPipeline::ResolveInputVariable(kHighlightRegionName, "kydHighlightRegion",
                                                     reinterpret_cast<void**>(&mRegion), context, true);
+    ox::oxGenericPassPipeline::ResolveInputVariable("CleanGBuffer", "bool", reinterpret_cast<void**>(&mCleanGBuffer),
+                                                    context, true);
 }
 
 void kydKeptPicturePass::copy(uint32_t from, uint32_t to, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -55,6 +63,127 @@ void kydKeptPicturePass::copy(uint32_t from, uint32_t to, int32_t x, int32_t y, 
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+}
+
+bool kydKeptPicturePass::drawBlend(ox::oxOpenGLPassRenderingContext& context, uint32_t to, uint32_t marks,
+                                   uint32_t low, uint32_t high, float weight, float scale,
+                                   const std::vector<ox::oxSurfaceRectangle>& rectangles)
+{
+    auto* renderer = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer());
+    ox::oxShaderMgr* shaders = context.mShaderMgr;
+    if (!renderer || !shaders || to == 0)
+        return false;
+    if (!mBlendProgram)
+        mBlendProgram = shaders->get(kPulseBlendProgram);
+    if (!mBlendProgram || !shaders->use(mBlendProgram))
+        return false;
+    if (!mDrawFrameBuffer)
+        glGenFramebuffers(1, &mDrawFrameBuffer);
+    GLint draw = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mDrawFrameBuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, marks, 0);
+    const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (marks) {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, kydHighlightRegion::kItemMark, kydHighlightRegion::kItemMark);
+            glStencilMask(0u);
+        }
+        glViewport(0, 0, context.getViewportWidth(), context.getViewportHeight());
+        shaders->activateCurrent();
+        const int32_t lowUnit = 0;
+        const int32_t highUnit = 1;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, high);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, low);
+        mBlendProgram->setUniformNameScalari("uLow", &lowUnit, 1);
+        mBlendProgram->setUniformNameScalari("uHigh", &highUnit, 1);
+        mBlendProgram->setUniformNameScalarf("uWeight", &weight, 1);
+        mBlendProgram->setUniformNameScalarf("uScale", &scale, 1);
+        // One quad per rectangle, each cut to its own: the renderer's own
+        // rectangles belong to the fill's frame.
+        renderer->clearQuadScissors();
+        glEnable(GL_SCISSOR_TEST);
+        for (const ox::oxSurfaceRectangle& r : rectangles) {
+            glScissor(r.x, r.y, r.width, r.height);
+            renderer->drawFullScreenTextureQuad(&context);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        shaders->desactivateCurrent();
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (marks) {
+            glStencilMask(~0u);
+            glDisable(GL_STENCIL_TEST);
+        }
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        if (depthTest)
+            glEnable(GL_DEPTH_TEST);
+    }
+    // Detached again: the pool may drop either texture before the next draw.
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+    return complete;
+}
+
+bool kydKeptPicturePass::makePulseFrame(ox::oxOpenGLPassRenderingContext& context)
+{
+    // The engine marks a frame of the highlight alone only when nothing
+    // else asked for one: with the view the ends were drawn in, they still
+    // hold every pixel the frame could change. A frozen pulse shows the
+    // highlight as a whole frame draws it, which lies between the ends'
+    // pictures only as they were before the low one was darkened.
+    if (!mRegion || !mPulseSource || !mPulseSource->getPulseEnabled() || !mEnds.valid || !context.mHighlightOnly ||
+        context.mKeepSurfaceDraws || (mCleanGBuffer && !*mCleanGBuffer) || !context.mTextureMgr || !glBlitFramebuffer ||
+        mRegion->keptPicture == 0 || mRegion->blended.empty() || !(mEnds.view == kydKeptView::Of(context)))
+        return false;
+    ox::TextureManager& pool = *context.mTextureMgr;
+    const int32_t width = context.getViewportWidth();
+    const int32_t height = context.getViewportHeight();
+    const ox::TextureDescriptor description = KeptPictureDescription(width, height);
+    const ox::TextureReference kept = pool.tryRequestNamedTexture(kKeptPictureName, description);
+    if (!kept.isValid() || kept.getTextureId() != mRegion->keptPicture)
+        return false;
+    for (int end = 0; end < 2; ++end) {
+        const ox::TextureReference picture = pool.tryRequestNamedTexture(kPulseEndPictureNames[end], description);
+        if (mRegion->pulseEnds[size_t(end)] == 0 || !picture.isValid() ||
+            picture.getTextureId() != mRegion->pulseEnds[size_t(end)])
+            return false;
+    }
+    // Where the engine finds the frame to show; what it held may be gone
+    // since the last frame (the pool lends its textures for one frame), so
+    // the picture is made whole: the kept one, and the blend over it.
+    const ox::TextureReference picture =
+        KeptTexture(pool, ox::kOutTextureName, ox::outTextureDescriptor(width, height));
+    if (!picture.isValid() || picture.getTextureId() == 0)
+        return false;
+    const float low = kydMaterialManager::PulseEnd(0);
+    const float high = kydMaterialManager::PulseEnd(1);
+    const float weight = std::clamp((mPulseSource->getPulse() - low) / (high - low), 0.0f, 1.0f);
+    copy(kept.getTextureId(), picture.getTextureId(), 0, 0, width, height);
+    if (!drawBlend(context, picture.getTextureId(), 0, mRegion->pulseEnds[0], mRegion->pulseEnds[1], weight, 1.0f,
+                   mRegion->blended))
+        return false;
+    context.mSceneDepthEmpty = mEnds.sceneDepthEmpty;
+    context.mSurfaceRectangleKnown = mEnds.surfaceRectangleKnown;
+    context.mSurfaceRectangle = mEnds.surfaceRectangle;
+    context.mSceneDepthOfDrawnItems = true;
+    ++mBlendedFrames;
+    return true;
 }
 
 void kydKeptPicturePass::run()
@@ -96,7 +225,18 @@ void kydKeptPicturePass::run()
                 if (std::find(mRegion->blended.begin(), mRegion->blended.end(), r) == mRegion->blended.end())
                     mRegion->blended.push_back(r);
             }
+            // The material's pulse moves a toned highlight near full
+            // brightness by a level or two: darkened after toning, the low
+            // end stands apart from the high one whatever the tone curve.
+            if (end == 0 && mRegion->itemMarks != 0)
+                (void)drawBlend(*context, aside.getTextureId(), mRegion->itemMarks, picture.getTextureId(),
+                                picture.getTextureId(), 0.0f, kLowEndShade, mRegion->copied);
             mRegion->pulseEnds[size_t(end)] = aside.getTextureId();
+            mEnds.valid = true;
+            mEnds.view = kydKeptView::Of(*context);
+            mEnds.sceneDepthEmpty = context->mSceneDepthEmpty;
+            mEnds.surfaceRectangleKnown = context->mSurfaceRectangleKnown;
+            mEnds.surfaceRectangle = context->mSurfaceRectangle;
         }
         copy(kept.getTextureId(), picture.getTextureId(), 0, 0, width, height);
     } else if (highlightOnly) {
@@ -109,6 +249,7 @@ void kydKeptPicturePass::run()
         // draw their own.
         mRegion->pulseEnds = {0, 0};
         mRegion->blended.clear();
+        mEnds = PulseEnds();
     }
     mRegion->keptPicture = kept.getTextureId();
 }

@@ -36,6 +36,8 @@ inline constexpr const char* kLayerBlendProgram = "LayerBlend";
 // "LayerBlend" built with USE_BLENDING: the program of frames with ghosts.
 inline constexpr const char* kLayerBlendMixProgram = "LayerBlendNoGhost";
 inline constexpr const char* kCopyDepthProgram = "CopyDepth";
+// The blend of two pictures of the view, over the pulse's frames.
+inline constexpr const char* kPulseBlendProgram = "PulseBlend";
 
 // The G-buffer the main pipeline fills and lights.
 inline constexpr const char* kGBufferNormalName = "GBUFFER_NORMAL";

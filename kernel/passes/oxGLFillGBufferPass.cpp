@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace kyd {
 
@@ -42,7 +41,7 @@ constexpr int32_t kHighlightReach = 16;
 // items' in a frame of the highlight alone (which has no ghosts); the
 // lighting counts its light volumes' faces in the bits below.
 constexpr uint8_t kGhostStencilBit = 0x80;
-constexpr uint8_t kLayerStencilBit = kGhostStencilBit;
+constexpr uint8_t kLayerStencilBit = kydHighlightRegion::kItemMark;
 // The tiles the highlight's pixels are taken in, and at most how many
 // rectangles of them a frame draws (see CoverWithTiles).
 constexpr int32_t kHighlightTile = 8;
@@ -97,14 +96,7 @@ oxGLFillGBufferPass::oxGLFillGBufferPass(const std::string& applicationName, con
       mGhostLayer(ghostLayer)
 {}
 
-oxGLFillGBufferPass::~oxGLFillGBufferPass()
-{
-    // Made only with a context, and the pipeline goes before the renderer.
-    if (glDeleteFramebuffers && (mBlendReadFrameBuffer || mBlendDrawFrameBuffer)) {
-        glDeleteFramebuffers(1, &mBlendReadFrameBuffer);
-        glDeleteFramebuffers(1, &mBlendDrawFrameBuffer);
-    }
-}
+oxGLFillGBufferPass::~oxGLFillGBufferPass() = default;
 
 void oxGLFillGBufferPass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context)
 {
@@ -198,27 +190,16 @@ oxGLFillGBufferPass::KeptFill oxGLFillGBufferPass::describeFill(const ox::oxOpen
 {
     KeptFill fill;
     fill.valid = true;
-    if (const ox::oxCamera* camera = context.getCamera()) {
-        std::memcpy(fill.viewProjection.data(), static_cast<const float*>(camera->getViewProjection()),
-                    sizeof(fill.viewProjection));
-        std::memcpy(fill.view.data(), static_cast<const float*>(camera->getView()), sizeof(fill.view));
-    }
-    fill.viewport = {context.getViewportOrigin().X(), context.getViewportOrigin().Y(), context.getViewportWidth(),
-                     context.getViewportHeight()};
+    fill.view = kydKeptView::Of(context);
     for (std::size_t i = 0; i < 3; ++i)
         fill.targets[i] = mFrameBuffer->getBoundTexture(i).getTextureId();
     fill.targets[3] = mFrameBuffer->getBoundDepthTexture().getTextureId();
-    fill.clearColour = context.getClearColor();
-    fill.wireframe = context.mWireframe;
-    fill.backFaceCulling = context.mBackFaceCulling;
     return fill;
 }
 
 bool oxGLFillGBufferPass::SameFill(const KeptFill& a, const KeptFill& b)
 {
-    return a.valid && b.valid && a.viewProjection == b.viewProjection && a.view == b.view && a.viewport == b.viewport &&
-           a.targets == b.targets && a.clearColour == b.clearColour && a.wireframe == b.wireframe &&
-           a.backFaceCulling == b.backFaceCulling;
+    return a.valid && b.valid && a.view == b.view && a.targets == b.targets;
 }
 
 bool oxGLFillGBufferPass::keepsGBuffer(const ox::oxOpenGLPassRenderingContext& context, bool clean) const
@@ -258,102 +239,6 @@ int oxGLFillGBufferPass::missingPulseEnd(const ox::oxOpenGLPassRenderingContext&
             return end;
     }
     return -1;
-}
-
-bool oxGLFillGBufferPass::blendPulseEnds(const ox::oxOpenGLPassRenderingContext& context)
-{
-    if (!mPulseSource || !context.mTextureMgr || !glBlitFramebuffer || !glBlendColor || missingPulseEnd(context) != -1)
-        return false;
-    const int32_t width = context.getViewportWidth();
-    const int32_t height = context.getViewportHeight();
-    // Where the engine finds the frame to show; what it held may be gone
-    // since the last frame (the pool lends its textures for one frame), so
-    // the picture is made whole: the kept one, and the blend over it.
-    const ox::TextureReference picture =
-        KeptTexture(*context.mTextureMgr, ox::kOutTextureName, ox::outTextureDescriptor(width, height));
-    if (!picture.isValid() || picture.getTextureId() == 0)
-        return false;
-    const float low = kydMaterialManager::PulseEnd(0);
-    const float high = kydMaterialManager::PulseEnd(1);
-    const float weight = std::clamp((mPulseSource->getPulse() - low) / (high - low), 0.0f, 1.0f);
-
-    if (!mBlendReadFrameBuffer)
-        glGenFramebuffers(1, &mBlendReadFrameBuffer);
-    if (!mBlendDrawFrameBuffer)
-        glGenFramebuffers(1, &mBlendDrawFrameBuffer);
-    GLint read = 0;
-    GLint draw = 0;
-    GLint program = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, mBlendReadFrameBuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mRegion.keptPicture, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mBlendDrawFrameBuffer);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.getTextureId(), 0);
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mRegion.pulseEnds[0], 0);
-
-    // The high end over the low one by the pulse's share, with the fixed
-    // pipeline: a blend of two pictures of the same pixels needs no program
-    // of its own, and the picture's own conversions are in both already.
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_TEXTURE_BIT |
-                 GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glUseProgram(0);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_CULL_FACE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, width, height);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendColor(0.0f, 0.0f, 0.0f, weight);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mRegion.pulseEnds[1]);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    for (GLenum matrix : {GLenum(GL_PROJECTION), GLenum(GL_MODELVIEW), GLenum(GL_TEXTURE)}) {
-        glMatrixMode(matrix);
-        glPushMatrix();
-        glLoadIdentity();
-    }
-    glEnable(GL_SCISSOR_TEST);
-    // Each rectangle is copied, then blended, before the next: where two
-    // overlap, the second starts again from the low end.
-    for (const ox::oxSurfaceRectangle& r : mRegion.blended) {
-        // The copy is scissored too.
-        glScissor(r.x, r.y, r.width, r.height);
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-        glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, r.y, r.x + r.width, r.y + r.height,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glEnable(GL_BLEND);
-        glEnable(GL_TEXTURE_2D);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex2f(-1.0f, -1.0f);
-        glTexCoord2f(1.0f, 0.0f);
-        glVertex2f(1.0f, -1.0f);
-        glTexCoord2f(1.0f, 1.0f);
-        glVertex2f(1.0f, 1.0f);
-        glTexCoord2f(0.0f, 1.0f);
-        glVertex2f(-1.0f, 1.0f);
-        glEnd();
-    }
-    for (GLenum matrix : {GLenum(GL_TEXTURE), GLenum(GL_MODELVIEW), GLenum(GL_PROJECTION)}) {
-        glMatrixMode(matrix);
-        glPopMatrix();
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glPopAttrib();
-    glUseProgram(GLuint(program));
-    // Detached again: the pool may drop either texture before the next blend.
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
-    return true;
 }
 
 std::vector<ox::oxSurfaceRectangle>
@@ -405,6 +290,7 @@ void oxGLFillGBufferPass::run()
         mRegion.active = false;
         mRegion.keepLighting = false;
         mRegion.drawnEnd = -1;
+        mRegion.itemMarks = 0;
         // A frame that ended before the picture keeper does not leave its
         // rectangles to this one.
         if (mHighlightBatches)
@@ -440,27 +326,7 @@ void oxGLFillGBufferPass::run()
     if (mGhostLayer)
         context->mSurfaceRectangleKnown = false;
     mFrameBuffer->beginCapture(false, 0);
-    const bool keeps = keepsGBuffer(*context, clean);
-    // With both ends of the pulse drawn over the kept G-buffer, the frame
-    // is their blend and nothing else.
-    if (keeps && mPulseSource && missingPulseEnd(*context) == -1) {
-        mFrameBuffer->endCapture();
-        const bool blended = blendPulseEnds(*context);
-        mFrameBuffer->beginCapture(false, 0);
-        if (blended) {
-            mFrameBuffer->endCapture();
-            context->mSceneDepthEmpty = mKept.sceneDepthEmpty;
-            context->mSurfaceRectangleKnown = mKept.surfaceRectangleKnown;
-            context->mSurfaceRectangle = mKept.surfaceRectangle;
-            context->mSceneDepthOfDrawnItems = true;
-            context->mFrameComplete = true;
-            ++mBlendedFrames;
-            if (context->mWireframe)
-                glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-            return;
-        }
-    }
-    if (keeps) {
+    if (keepsGBuffer(*context, clean)) {
         // Only the pixels near the highlight change: the anti-aliasing and
         // the edges read a few pixels around each one. Those pixels are
         // taken in whole tiles; the passes after this one draw in the tiles
@@ -526,6 +392,7 @@ void oxGLFillGBufferPass::run()
             EndStencilMark();
             context->mLayerStencilBit = kLayerStencilBit;
             context->mKeptLighting = mRegion.keptLighting;
+            mRegion.itemMarks = mFrameBuffer->getBoundDepthTexture().getTextureId();
             ++mRelitFrames;
         }
         if (auto* renderer = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer()))

@@ -2,12 +2,12 @@
 
 #include "kernel/kydKernelApi.h"
 #include "kernel/passes/kydHighlightRegion.h"
+#include "kernel/passes/kydKeptView.h"
 
 #include "rendering/passes/oxOpenGLPass.h"
 
 #include "rendering/device/oxSurfaceRectangle.h"
 
-#include "platform/wm4/Wm4ColorRGBA.h"
 #include "scenegraph/core/oxPointer.h"
 
 #include <array>
@@ -62,11 +62,9 @@ public:
     uint64_t getRelitFrames() const { return mRelitFrames; }
     // What the last of those frames drew and took anew.
     const kydHighlightRegion& getHighlightRegion() const { return mRegion; }
-    // Frames of the highlight alone made as a blend of its pictures at the
-    // two ends of the pulse, with no other pass.
-    uint64_t getBlendedFrames() const { return mBlendedFrames; }
-    // The manager whose pulse the highlight follows: with one, the frames of
-    // the highlight alone draw its two ends once, then blend them.
+    // The manager whose pulse the highlight follows: with one, the first
+    // frames of the highlight alone after a whole one draw its two ends, for
+    // the picture keeper to blend.
     void setPulseSource(kydMaterialManager* materials) { mPulseSource = materials; }
 
     // The per-item callback of batches drawn without the material table:
@@ -79,13 +77,8 @@ private:
     // it again may keep that fill's G-buffer.
     struct KeptFill {
         bool valid = false;
-        std::array<float, 16> viewProjection{};
-        std::array<float, 16> view{};
-        std::array<int32_t, 4> viewport{};
+        kydKeptView view;
         std::array<uint32_t, 4> targets{};
-        Wm4::ColorRGBA clearColour;
-        bool wireframe = false;
-        bool backFaceCulling = true;
         bool sceneDepthEmpty = false;
         bool surfaceRectangleKnown = false;
         ox::oxSurfaceRectangle surfaceRectangle;
@@ -101,9 +94,6 @@ private:
     // The end of the pulse whose picture is still to draw, -1 when both are
     // there (or no pulse source is set).
     int missingPulseEnd(const ox::oxOpenGLPassRenderingContext& context) const;
-    // Makes the frame's picture as the blend of the two ends' pictures by
-    // the pulse; false, drawing nothing, when they are not both there.
-    bool blendPulseEnds(const ox::oxOpenGLPassRenderingContext& context);
 
     void describeFrameBuffer();
     // Read back from the scene depth just drawn, for the passes that draw in
@@ -121,10 +111,7 @@ private:
     kydHighlightRegion mRegion;
     uint64_t mHighlightOnlyFrames = 0;
     uint64_t mRelitFrames = 0;
-    uint64_t mBlendedFrames = 0;
     kydMaterialManager* mPulseSource = nullptr;
-    uint32_t mBlendReadFrameBuffer = 0;
-    uint32_t mBlendDrawFrameBuffer = 0;
     ox::oxMaterialState** mRequestedMaterial = nullptr;
     ox::oxTextureState** mRequestedTexture = nullptr;
     ox::oxPointer<ox::FrameBufferObject> mFrameBuffer;

@@ -8,6 +8,7 @@
 #include "kernel/passes/kydKeptLightingPass.h"
 #include "kernel/passes/kydKeptPicturePass.h"
 #include "kernel/passes/kydOutTextureRegisterPass.h"
+#include "kernel/passes/kydPulseFramePass.h"
 #include "kernel/passes/kydPipelineNames.h"
 #include "kernel/passes/oxCopyDepthBufferPass.h"
 #include "kernel/passes/oxGLBuildBatchesPass.h"
@@ -96,8 +97,10 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     auto* blend = new oxGLLayerBlendPass(kMainPipeName, kOpaqueTextureName, kGhostTextureName, kOpaqueDepthName,
                                          kGhostBatchesName);
     auto* overlays = new ox::ox2DPrimitivesPass(kMainPipeName);
-    // A frame of the selection's pulse alone is made from the last whole one.
+    // A frame of the selection's pulse alone is made from the last whole one;
+    // once the pulse's ends are kept, before the scene is walked at all.
     auto* keepPicture = new kydKeptPicturePass(kMainPipeName);
+    auto* pulseFrame = new kydPulseFramePass(kMainPipeName, keepPicture);
 
     gbuffer->setFormat(format);
     // The fill pass clears the G-buffer at every frame that does not keep it.
@@ -110,6 +113,7 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
         batches->setShaderBaseName(list, shaderBase);
     batches->setCutPlaneRoot(mCutPlanes);
     fill->setPulseSource(materials);
+    keepPicture->setPulseSource(materials);
     blend->setLerpFactor(0.5f);
     overlays->setRootNode(mAllFeatures);
     smoothing->setEnabled(mFXAAEnabled);
@@ -136,7 +140,7 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
 
     ox::oxGenericPassPipeline::Configuration configuration("standard", "deferred rendering");
     for (ox::oxGenericPass* pass : std::initializer_list<ox::oxGenericPass*>{
-             gbuffer, mCapturePass, lightVisibility, occlusion, batches, fill, lighting, keepLighting, edges, keepOpaque, picking, copyDepth,
+             gbuffer, mCapturePass, pulseFrame, lightVisibility, occlusion, batches, fill, lighting, keepLighting, edges, keepOpaque, picking, copyDepth,
              ghostFill, ghostLighting, blend, narrowing, smoothing, overlays, keepPicture})
         if (pass)
             configuration.pushPass(pass);

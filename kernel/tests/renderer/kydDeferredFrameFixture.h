@@ -279,7 +279,8 @@ protected:
     {
         runAround(typeName, applicationName, nullptr, pass);
     }
-    // The same with `before` (when given) run right ahead of that pass.
+    // The same with `before` (when given) run right ahead of that pass, and
+    // `after` only when given.
     void runAround(const std::string& typeName, const std::string& applicationName, ox::oxGenericPass* before,
                    ox::oxGenericPass* after)
     {
@@ -291,9 +292,10 @@ protected:
                ((*position)->getTypeName() != typeName || (*position)->getApplicationName() != applicationName))
             ++position;
         ASSERT_NE(position, copy.passes.end()) << typeName << " of " << applicationName;
-        position = copy.passes.insert(position + 1, after);
+        if (after)
+            position = copy.passes.insert(position + 1, after) - 1;
         if (before)
-            copy.passes.insert(position - 1, before);
+            copy.passes.insert(position, before);
         ASSERT_TRUE(pipeline().addConfiguration(copy, false));
         engine().updateRenderingModes();
         ASSERT_TRUE(engine().setRenderingMode(copy.name));

@@ -141,6 +141,7 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"ox::oxOpenGLPassCreateGBuffer", kMainPipeName},
         {"kyd::oxGLCapturePass", kMainPipeName},
+        {"kyd::kydPulseFramePass", kMainPipeName},
         {"ox::oxLightVisibilityPass", kMainPipeName},
         {"kyd::IPCOcclusionPass", kMainPipeName},
         {"kyd::oxGLBuildBatchesPass", kMainPipeName},
@@ -164,25 +165,25 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
         EXPECT_EQ(standard->passes[i]->getTypeName(), expected[i].first) << "run position " << i + 1;
         EXPECT_EQ(standard->passes[i]->getApplicationName(), expected[i].second) << "run position " << i + 1;
     }
-    auto* opaqueFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[5]);
-    auto* ghostFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[12]);
+    auto* opaqueFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[6]);
+    auto* ghostFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[13]);
     ASSERT_TRUE(opaqueFill && ghostFill);
     EXPECT_EQ(opaqueFill->getBatchListName(), kOpaqueBatchesName);
     EXPECT_FALSE(opaqueFill->isGhostLayer());
     EXPECT_EQ(ghostFill->getBatchListName(), kGhostBatchesName);
     EXPECT_TRUE(ghostFill->isGhostLayer());
-    auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(standard->passes[6]);
-    auto* ghostLighting = dynamic_cast<oxGhostPostProcessPass*>(standard->passes[13]);
+    auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(standard->passes[7]);
+    auto* ghostLighting = dynamic_cast<oxGhostPostProcessPass*>(standard->passes[14]);
     ASSERT_TRUE(lighting && ghostLighting);
     EXPECT_EQ(lighting->getEnvironmentMapDirectory(), ghostLighting->getEnvironmentMapDirectory())
         << "one environment-map folder for every lighting pass";
     EXPECT_EQ(lighting->getPositionsTextureName(), "RECONSTRUCTED_DEPTH");
     EXPECT_EQ(ghostLighting->getOutputName(), kGhostTextureName);
-    EXPECT_FLOAT_EQ(dynamic_cast<oxGLLayerBlendPass*>(standard->passes[14])->getLerpFactor(), 0.5f);
-    EXPECT_FALSE(standard->passes[16]->isEnabled()) << "no anti-aliasing unless the settings ask for it";
-    EXPECT_FALSE(standard->passes[8]->isEnabled()) << "no outline unless the settings ask for it";
+    EXPECT_FLOAT_EQ(dynamic_cast<oxGLLayerBlendPass*>(standard->passes[15])->getLerpFactor(), 0.5f);
+    EXPECT_FALSE(standard->passes[17]->isEnabled()) << "no anti-aliasing unless the settings ask for it";
+    EXPECT_FALSE(standard->passes[9]->isEnabled()) << "no outline unless the settings ask for it";
     renderer().setFXAAEnabled(true);
-    EXPECT_TRUE(standard->passes[16]->isEnabled());
+    EXPECT_TRUE(standard->passes[17]->isEnabled());
 }
 
 TEST_F(GLDeferredPipeline, AConfigurationThatDoesNotCompileFailsTheStart)

@@ -1,6 +1,7 @@
 #include "kydDeferredFrameFixture.h"
 
 #include "kernel/passes/BRDFPass.h"
+#include "kernel/passes/kydKeptPicturePass.h"
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 
@@ -44,6 +45,8 @@ int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return largest;
 }
 
+struct ViewChange;
+
 // The viewer's frame scheduling and effects over three cubes: a selected one
 // partly behind a plain one, and a second selected one apart.
 class GLHighlightFrames : public GLDeferredFrameTest {
@@ -74,6 +77,10 @@ protected:
     }
     uint64_t highlightOnlyFrames() { return opaqueFill() ? opaqueFill()->getHighlightOnlyFrames() : 0; }
     uint64_t relitFrames() { return opaqueFill() ? opaqueFill()->getRelitFrames() : 0; }
+    kydKeptPicturePass* keeper()
+    {
+        return dynamic_cast<kydKeptPicturePass*>(pass("kyd::kydKeptPicturePass", kMainPipeName));
+    }
 
     ox::oxOpenGLPassLightingComposer* opaqueLighting()
     {
@@ -145,6 +152,8 @@ protected:
         return std::vector<uint8_t>(owned->GetData(), owned->GetData() + std::size_t(owned->GetBound(0)) *
                                                                              std::size_t(owned->GetBound(1)) * 4);
     }
+
+    std::vector<ViewChange> viewChanges();
 
     ox::oxGeometry* mFront = nullptr;
     ox::oxGeometry* mBehind = nullptr;
@@ -291,15 +300,20 @@ TEST_F(GLHighlightFrames, ALampWhoseVolumeTheFarPlaneCutsLightsTheSameInWholeAnd
     }
 }
 
-TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
+// The changes after which a frame of the highlight alone is drawn whole.
+struct ViewChange {
+    const char* name;
+    std::function<void()> change;
+    // Whether the pulse frames after it draw the highlight alone again.
+    bool keptAfter = true;
+    // Whether the engine is told of it; the frames that blend the pulse's
+    // ends walk no scene and find only such changes, and the view's own.
+    bool told = true;
+};
+
+std::vector<ViewChange> GLHighlightFrames::viewChanges()
 {
-    struct Row {
-        const char* name;
-        std::function<void()> change;
-        // Whether the pulse frames after it draw the highlight alone again.
-        bool keptAfter = true;
-    };
-    const std::vector<Row> rows = {
+    return {
         // The camera alone, without a mark on the scene.
         {"camera moved",
          [&] {
@@ -312,6 +326,13 @@ TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
          [&] {
              rendererMetaData(mApart)->setSelected(false);
              rendererMetaData(mFront)->setSelected(true);
+         },
+         true, false},
+        // As the application's selection changes it.
+        {"selection shrunk, marked",
+         [&] {
+             rendererMetaData(mFront)->setSelected(false);
+             renderer().getModelRoot()->setDirty(0x1009, true, false);
          }},
         {"part moved",
          [&] {
@@ -327,6 +348,12 @@ TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
          },
          false},
     };
+}
+
+TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
+{
+    using Row = ViewChange;
+    const std::vector<Row> rows = viewChanges();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         (void)pulseFrame(40);
@@ -343,13 +370,24 @@ TEST_F(GLHighlightFrames, AnyOtherChangeGivesAWholeFrame)
     }
 }
 
+// Counts the frames that reach it.
+class CountingPass : public ox::oxOpenGLPass {
+public:
+    CountingPass() : oxOpenGLPass("counting") {}
+    void run() override { ++runs; }
+    int runs = 0;
+};
+
 TEST_F(GLHighlightFrames, AfterItsTwoEndsThePulseIsTheirBlendAloneUntilTheNextWholeFrame)
 {
+    // Right ahead of the first pass that walks the scene.
+    auto* walks = new CountingPass;
+    runAround("kyd::IPCOcclusionPass", kMainPipeName, walks, nullptr);
     opaqueFill()->setPulseSource(mMaterials.get());
     settle();
     const std::vector<uint8_t> shown = picture();
     const uint64_t tiles = highlightOnlyFrames();
-    uint64_t blended = opaqueFill()->getBlendedFrames();
+    uint64_t blended = keeper()->getBlendedFrames();
     // The first two draw the low and the high end aside; the view keeps
     // its picture meanwhile.
     EXPECT_EQ(differingPixels(pulseFrame(100), shown), 0) << "the low end's frame";
@@ -360,10 +398,11 @@ TEST_F(GLHighlightFrames, AfterItsTwoEndsThePulseIsTheirBlendAloneUntilTheNextWh
     ASSERT_NE(region.pulseEnds[1], 0u);
     const std::array<std::vector<uint8_t>, 2> ends = {texturePicture(region.pulseEnds[0]),
                                                       texturePicture(region.pulseEnds[1])};
+    const int walked = walks->runs;
     {
         // As drawn, the ends blend by the pulse's share.
         const std::vector<uint8_t> pulsed = pulseFrame(200);
-        EXPECT_EQ(opaqueFill()->getBlendedFrames(), ++blended) << "a blend";
+        EXPECT_EQ(keeper()->getBlendedFrames(), ++blended) << "a blend";
         const float share = (mMaterials->getPulse() - 0.90f) / 0.10f;
         std::vector<uint8_t> mixed(pulsed.size());
         for (std::size_t i = 0; i < mixed.size(); ++i)
@@ -380,7 +419,7 @@ TEST_F(GLHighlightFrames, AfterItsTwoEndsThePulseIsTheirBlendAloneUntilTheNextWh
     for (const int64_t step : {256, 300, 150}) {
         SCOPED_TRACE(testing::Message() << step << " ms");
         const std::vector<uint8_t> pulsed = pulseFrame(step);
-        EXPECT_EQ(opaqueFill()->getBlendedFrames(), ++blended) << "a blend";
+        EXPECT_EQ(keeper()->getBlendedFrames(), ++blended) << "a blend";
         EXPECT_EQ(highlightOnlyFrames(), tiles + 2) << "no tile drawn again";
         const int share = int(std::lround(255.0f * (mMaterials->getPulse() - 0.90f) / 0.10f));
         int inside = 0;
@@ -398,19 +437,79 @@ TEST_F(GLHighlightFrames, AfterItsTwoEndsThePulseIsTheirBlendAloneUntilTheNextWh
         EXPECT_GT(inside, 0);
         EXPECT_EQ(wrong, 0) << "channels off the blend of " << share << " or the kept picture";
     }
+    EXPECT_EQ(walks->runs, walked) << "a blend walked the scene";
     // A whole frame starts the ends again.
     (void)wholeFrame();
-    const uint64_t afterWhole = opaqueFill()->getBlendedFrames();
+    const uint64_t afterWhole = keeper()->getBlendedFrames();
     (void)pulseFrame(100);
-    EXPECT_EQ(opaqueFill()->getBlendedFrames(), afterWhole) << "an end drawn again after the whole frame";
+    EXPECT_EQ(keeper()->getBlendedFrames(), afterWhole) << "an end drawn again after the whole frame";
     EXPECT_EQ(highlightOnlyFrames(), tiles + 3);
-    // Each end is the whole frame with the highlight at that end.
-    for (const int end : {0, 1}) {
-        SCOPED_TRACE(end == 0 ? "low end" : "high end");
-        mMaterials->drawPulseEnd(end);
-        EXPECT_EQ(differingPixels(ends[std::size_t(end)], wholeFrame()), 0);
-    }
+    EXPECT_GT(walks->runs, walked);
+    // The high end is the whole frame with the highlight at that end; the
+    // low end too, but for the selected items' own pixels, darkened.
+    mMaterials->drawPulseEnd(1);
+    EXPECT_EQ(differingPixels(ends[1], wholeFrame()), 0) << "high end";
+    mMaterials->drawPulseEnd(0);
+    const std::vector<uint8_t> lowWhole = wholeFrame();
     mMaterials->drawPulseEnd(-1);
+    int darkened = 0;
+    int wrong = 0;
+    for (std::size_t i = 0; i + 3 < lowWhole.size(); i += 4) {
+        // Darkened where some channel is off the whole frame's by more than
+        // the rounding.
+        bool dark = false;
+        for (std::size_t c = 0; c < 3; ++c)
+            dark = dark || std::abs(int(ends[0][i + c]) - int(lowWhole[i + c])) > 1;
+        darkened += dark ? 1 : 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const int expected = dark ? int(std::lround(float(lowWhole[i + c]) * kydKeptPicturePass::kLowEndShade))
+                                      : int(lowWhole[i + c]);
+            wrong += std::abs(int(ends[0][i + c]) - expected) > 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(darkened, 100) << "the selected items' pixels";
+    EXPECT_EQ(wrong, 0) << "channels off the low end's whole frame, or off its darkened highlight";
+    // The pulse reads as one on a selected face, the apart cube's front.
+    const std::array<int, 2> face = project(Vec3(3.2f, -1.0f, 0.8f));
+    const std::size_t at = (std::size_t(face[1]) * kWidth + std::size_t(face[0])) * 4;
+    EXPECT_GE(int(ends[1][at]) - int(ends[0][at]), 20) << "red levels between the ends";
+    EXPECT_GT(ends[1][at], ends[1][at + 2] + 100) << "on the highlight";
+}
+
+TEST_F(GLHighlightFrames, AChangeTheEngineIsToldOfEndsTheBlendsWithAWholeFrame)
+{
+    opaqueFill()->setPulseSource(mMaterials.get());
+    settle();
+    for (const ViewChange& row : viewChanges()) {
+        if (!row.told)
+            continue;
+        SCOPED_TRACE(row.name);
+        // The two ends, then a blend.
+        for (int i = 0; i < 3; ++i)
+            (void)pulseFrame(40);
+        uint64_t blended = keeper()->getBlendedFrames();
+        ASSERT_GT(blended, 0u);
+        row.change();
+        const std::vector<uint8_t> after = pulseFrame(200);
+        EXPECT_EQ(keeper()->getBlendedFrames(), blended) << "drawn whole";
+        EXPECT_EQ(differingPixels(after, wholeFrame()), 0);
+    }
+}
+
+TEST_F(GLHighlightFrames, AFrozenPulseIsDrawnAsAWholeFrameDrawsItNotBlended)
+{
+    opaqueFill()->setPulseSource(mMaterials.get());
+    settle();
+    // The two ends, then a blend.
+    for (int i = 0; i < 3; ++i)
+        (void)pulseFrame(40);
+    const uint64_t blended = keeper()->getBlendedFrames();
+    ASSERT_GT(blended, 0u);
+    mMaterials->setPulseEnabled(false);
+    const std::vector<uint8_t> frozen = pulseFrame(200);
+    EXPECT_EQ(keeper()->getBlendedFrames(), blended);
+    EXPECT_EQ(differingPixels(frozen, wholeFrame()), 0);
+    mMaterials->setPulseEnabled(true);
 }
 
 } // namespace

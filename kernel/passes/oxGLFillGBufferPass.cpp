@@ -173,17 +173,34 @@ void oxGLFillGBufferPass::PreDraw(ox::oxOpenGLPassRenderingContext* context, ox:
 
 void oxGLFillGBufferPass::findSurfaceRectangle(ox::oxOpenGLPassRenderingContext& context) const
 {
-    // Read back as packed depth and stencil, the only layout read without a
-    // conversion of every pixel.
+    // From the drawn items' boxes, not from the depth just drawn: reading it
+    // back waits for the GPU to finish the frame's draws, a stall of the
+    // pipeline at every frame on a graphics card.
+    const ox::oxCamera* camera = context.getCamera();
     const ox::FBODescriptor& target = mFrameBuffer->getDescriptor();
-    const ox::FBOColorDescriptor* depth = target.getDepthDescriptor();
-    if (!depth || depth->internalFormat != GL_DEPTH24_STENCIL8)
+    if (!camera || !mBatches)
         return;
-    ox::oxSurfaceRectangle surfaces;
-    if (ox::ReadSurfaceRectangle(int32_t(target.getWidth()), int32_t(target.getHeight()), surfaces)) {
-        context.mSurfaceRectangle = surfaces;
-        context.mSurfaceRectangleKnown = true;
+    ox::oxSurfaceBound bound(camera->getViewProjection(), int32_t(target.getWidth()), int32_t(target.getHeight()));
+    bool open = true;
+    for (uint64_t b = 0; open && b < mBatches->mUsed && b < mBatches->mBatches.size(); ++b) {
+        const ox::oxBatchRenderContext* batch = mBatches->mBatches[b];
+        if (!batch)
+            continue;
+        for (const ox::oxRenderableSpatial* item : batch->mObjects) {
+            const ox::oxBoundingVolume& box = item->getWorldBound();
+            if (!box.isValid()) {
+                bound.addWholeView();
+                open = false;
+                break;
+            }
+            if (!bound.add(box.getCenter() - box.getExtent(), box.getCenter() + box.getExtent())) {
+                open = false;
+                break;
+            }
+        }
     }
+    context.mSurfaceRectangle = bound.rectangle();
+    context.mSurfaceRectangleKnown = true;
 }
 
 oxGLFillGBufferPass::KeptFill oxGLFillGBufferPass::describeFill(const ox::oxOpenGLPassRenderingContext& context) const

@@ -96,8 +96,8 @@ private:
     int missingPulseEnd(const ox::oxOpenGLPassRenderingContext& context) const;
 
     void describeFrameBuffer();
-    // Read back from the scene depth just drawn, for the passes that draw in
-    // front of its surfaces only.
+    // A rectangle holding every pixel the opaque items drawn may cover, for
+    // the passes that draw in front of their surfaces only.
     void findSurfaceRectangle(ox::oxOpenGLPassRenderingContext& context) const;
 
     bool* mCleanGBuffer = nullptr;

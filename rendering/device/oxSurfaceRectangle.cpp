@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace ox {
@@ -126,6 +128,95 @@ bool ReadSurfaceRectangle(int32_t width, int32_t height, oxSurfaceRectangle& rec
     glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
     rectangle = FindSurfaceRectangle(pixels.data(), width, height);
     return true;
+}
+
+oxSurfaceBound::oxSurfaceBound(const Wm4::Matrix4<float>& viewProjection, int32_t width, int32_t height)
+    : mViewProjection(viewProjection),
+      mWidth(std::max(width, 0)),
+      mHeight(std::max(height, 0)),
+      mMinX(std::numeric_limits<float>::infinity()),
+      mMinY(std::numeric_limits<float>::infinity()),
+      mMaxX(-std::numeric_limits<float>::infinity()),
+      mMaxY(-std::numeric_limits<float>::infinity())
+{}
+
+void oxSurfaceBound::addWholeView()
+{
+    mWhole = true;
+}
+
+bool oxSurfaceBound::add(const Wm4::Vector3<float>& low, const Wm4::Vector3<float>& high)
+{
+    if (mWhole)
+        return false;
+    const Wm4::Matrix4<float>& m = mViewProjection;
+    float clip[8][4];
+    int behind = 0;
+    int left = 0;
+    int right = 0;
+    int below = 0;
+    int above = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3] = {(corner & 1) ? high.X() : low.X(), (corner & 2) ? high.Y() : low.Y(),
+                            (corner & 4) ? high.Z() : low.Z()};
+        float* c = clip[corner];
+        for (int j = 0; j < 4; ++j)
+            c[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
+        // A box of no finite place says nothing of where its items draw.
+        if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[3])) {
+            mWhole = true;
+            return false;
+        }
+        behind += !(c[3] > 1e-6f);
+        left += c[0] < -c[3];
+        right += c[0] > c[3];
+        below += c[1] < -c[3];
+        above += c[1] > c[3];
+    }
+    // All corners beyond one plane: every point of the box is too, and the
+    // clipping leaves nothing of it. Behind the eye is beyond the near
+    // plane, whichever depth range the projection maps to.
+    if (behind == 8 || left == 8 || right == 8 || below == 8 || above == 8)
+        return true;
+    // Part of it behind the eye: its projection is unbounded.
+    if (behind > 0) {
+        mWhole = true;
+        return false;
+    }
+    for (const float* c : clip) {
+        const float x = c[0] / c[3];
+        const float y = c[1] / c[3];
+        mMinX = std::min(mMinX, x);
+        mMaxX = std::max(mMaxX, x);
+        mMinY = std::min(mMinY, y);
+        mMaxY = std::max(mMaxY, y);
+    }
+    if (mMinX <= -1.0f && mMinY <= -1.0f && mMaxX >= 1.0f && mMaxY >= 1.0f) {
+        mWhole = true;
+        return false;
+    }
+    return true;
+}
+
+oxSurfaceRectangle oxSurfaceBound::rectangle() const
+{
+    if (mWhole)
+        return {0, 0, mWidth, mHeight};
+    if (!(mMinX <= mMaxX) || !(mMinY <= mMaxY) || mMinX > 1.0f || mMinY > 1.0f || mMaxX < -1.0f ||
+        mMaxY < -1.0f)
+        return {};
+    // Held to the view before the conversion: a corner near the eye
+    // projects far beyond any integer.
+    const auto toPixel = [](float ndc, int32_t size) {
+        return std::floor((std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * float(size));
+    };
+    const int32_t x0 = std::max(int32_t(toPixel(mMinX, mWidth)) - 1, 0);
+    const int32_t y0 = std::max(int32_t(toPixel(mMinY, mHeight)) - 1, 0);
+    const int32_t x1 = std::min(int32_t(toPixel(mMaxX, mWidth)) + 2, mWidth);
+    const int32_t y1 = std::min(int32_t(toPixel(mMaxY, mHeight)) + 2, mHeight);
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 } // namespace ox

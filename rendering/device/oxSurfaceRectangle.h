@@ -2,6 +2,9 @@
 
 #include "rendering/oxRenderingApi.h"
 
+#include "platform/wm4/Wm4Matrix4.h"
+#include "platform/wm4/Wm4Vector3.h"
+
 #include <cstdint>
 
 namespace ox {
@@ -30,5 +33,36 @@ OX_RENDERING_API oxSurfaceRectangle FindSurfaceRectangle(const uint32_t* depthSt
 // rectangle alone, when GL cannot read it.
 [[nodiscard]] OX_RENDERING_API bool ReadSurfaceRectangle(int32_t width, int32_t height,
                                                          oxSurfaceRectangle& rectangle);
+
+// A rectangle holding every pixel that draws of world boxes may reach on a
+// view of width x height pixels (origin at the bottom left), found from the
+// boxes alone under the view-projection matrix the programs take (row
+// vectors): no read of what the GPU drew. It holds each pixel a triangle
+// inside an added box covers, with a pixel of margin for lines and the
+// rounding of the transform. A box wholly beside the view or behind the eye
+// adds nothing; one with a corner at or behind the eye (crossing the near
+// plane, or holding the eye) makes it the whole view.
+class OX_RENDERING_API oxSurfaceBound {
+public:
+    oxSurfaceBound(const Wm4::Matrix4<float>& viewProjection, int32_t width, int32_t height);
+
+    // False once the rectangle is the whole view: no later box can widen it.
+    bool add(const Wm4::Vector3<float>& low, const Wm4::Vector3<float>& high);
+    // For what no box describes (an item without a valid bound).
+    void addWholeView();
+    bool isWholeView() const { return mWhole; }
+    // Empty when no box reached the view.
+    oxSurfaceRectangle rectangle() const;
+
+private:
+    Wm4::Matrix4<float> mViewProjection;
+    int32_t mWidth;
+    int32_t mHeight;
+    float mMinX;
+    float mMinY;
+    float mMaxX;
+    float mMaxY;
+    bool mWhole = false;
+};
 
 } // namespace ox

@@ -55,6 +55,10 @@ oxSoftwareRendererEngine::oxSoftwareRendererEngine()
     mContext = context.get();
     mRenderingContext = context.release();
     setUseViewGlContext(false);
+    // Frames are asked for by a change, then by the engine itself until the
+    // average holds all its sub-frames: a still view then draws nothing, and
+    // the view is not repainted with the same picture at every tick.
+    setNbDrawAfterLastChange(0);
 }
 
 oxSoftwareRendererEngine::~oxSoftwareRendererEngine()
@@ -140,6 +144,14 @@ void oxSoftwareRendererEngine::forceRefresh()
     mPrivate->frameValid = false;
 }
 
+void oxSoftwareRendererEngine::requestRedraw()
+{
+    // The complete average would otherwise be shown again as it was: what
+    // asks for a frame wants a new one (a setting, a tile of a large shot).
+    mPrivate->frameValid = false;
+    oxEngineInterface::requestRedraw();
+}
+
 void oxSoftwareRendererEngine::initializeDefaultPipeline(unsigned flags)
 {
     oxGenericPassPipeline* pipeline = getPipeline();
@@ -218,6 +230,9 @@ void oxSoftwareRendererEngine::privateUpdateScene()
     if (unsigned(std::max(width, 0)) != mContext->frameBuffer->getBufferWidth() ||
         unsigned(std::max(height, 0)) != mContext->frameBuffer->getBufferHeight())
         mPrivate->frameValid = false;
+    // The next sub-frame is due: asked for without restarting the average.
+    if (!mPrivate->frameValid || mContext->frameIndex < mContext->frameCount)
+        oxEngineInterface::requestRedraw();
 }
 
 bool oxSoftwareRendererEngine::preDraw()

@@ -24,8 +24,8 @@ class oxSoftwareRenderingContext;
 // The engine that draws without a graphics device: a pipeline of software
 // passes over one rendering context. While nothing changes, each update adds
 // one jittered sub-frame to the average shown, up to the context's frame
-// count; any change starts again from the pixel centres. GUI thread (or the
-// one thread that drives it) only.
+// count, and then draws nothing until a change, which starts again from the
+// pixel centres. GUI thread (or the one thread that drives it) only.
 class OX_SOFTWARERENDERER_API oxSoftwareRendererEngine : public oxEngineInterface {
 public:
     oxSoftwareRendererEngine();
@@ -65,6 +65,8 @@ public:
     sr::srStandardSceneHierarchyUpdater& editHierarchyUpdater();
     void forceUpdateCutPlanes();
     void forceRefresh();
+    // Starts the average again.
+    void requestRedraw() override;
 
     oxSoftwareRenderingContext* getSoftwareContext() const;
     // 0xFFFFFFFF outside the draw buffer or without one, its object-id plane

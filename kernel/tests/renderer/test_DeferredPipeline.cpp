@@ -684,6 +684,94 @@ TEST_F(GLDeferredPipeline, DrawsCutToTheSurfacesRectangleLeaveThePictureOfTheWho
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
+// Run right after the opaque fill: the rectangle it gave, and the one its
+// scene depth holds, read back, as the exact answer to hold.
+class SurfaceRectangleReader : public ox::oxOpenGLPass {
+public:
+    explicit SurfaceRectangleReader(oxGLFillGBufferPass* fill) : oxOpenGLPass("surface rectangle reader"), mFill(fill)
+    {}
+    void run() override
+    {
+        ox::oxOpenGLPassRenderingContext* context = getCurrentContext();
+        known = context->mSurfaceRectangleKnown;
+        given = context->mSurfaceRectangle;
+        const ox::FBODescriptor& target = mFill->getFBO()->getDescriptor();
+        mFill->getFBO()->beginCapture(false, 0);
+        read = ox::ReadSurfaceRectangle(int32_t(target.getWidth()), int32_t(target.getHeight()), drawn);
+        mFill->getFBO()->endCapture();
+    }
+    bool known = false;
+    bool read = false;
+    ox::oxSurfaceRectangle given;
+    ox::oxSurfaceRectangle drawn;
+
+private:
+    oxGLFillGBufferPass* mFill;
+};
+
+// The rectangle comes from the items' boxes, not from a read of the depth:
+// it must hold every pixel the fill drew, wherever the boxes lie about the
+// eye, and stay smaller than the view for small models.
+TEST_F(GLDeferredPipeline, TheSurfacesRectangleHoldsEveryPixelTheFillDrew)
+{
+    auto* fill = dynamic_cast<oxGLFillGBufferPass*>(pass("kyd::oxGLFillGBufferPass", kMainPipeName));
+    ASSERT_NE(fill, nullptr);
+    ASSERT_FALSE(fill->isGhostLayer());
+    auto* reader = new SurfaceRectangleReader(fill);
+    runAfter("kyd::oxGLFillGBufferPass", kMainPipeName, reader);
+    struct Cube {
+        Vec3 centre;
+        float half;
+    };
+    enum class Bound { Cut, Whole, Any };
+    struct Case {
+        const char* name;
+        std::vector<Cube> cubes;
+        Bound bound;
+    };
+    // The eye at z = 10 looks down -z, its near plane at z = 9.
+    const Case cases[] = {
+        {"a small cube in the middle", {{Vec3(0.0f, 0.0f, 0.0f), 0.5f}}, Bound::Cut},
+        {"a small cube at the bottom left", {{Vec3(-4.0f, -2.5f, 0.0f), 0.5f}}, Bound::Cut},
+        {"a cube across the right edge", {{Vec3(6.0f, -1.0f, 0.0f), 1.0f}}, Bound::Cut},
+        {"two small cubes far apart", {{Vec3(-4.0f, -2.5f, 0.0f), 0.4f}, {Vec3(4.0f, 2.5f, 0.0f), 0.4f}}, Bound::Cut},
+        {"a cube close to the eye, off the axis", {{Vec3(1.0f, 0.5f, 7.0f), 0.4f}}, Bound::Any},
+        {"a cube across the near plane, off the axis", {{Vec3(0.6f, 0.3f, 9.0f), 0.3f}}, Bound::Any},
+        {"a cube reaching behind the eye", {{Vec3(0.5f, 0.0f, 9.5f), 1.0f}, {Vec3(0.0f, 0.0f, 0.0f), 0.5f}},
+         Bound::Whole},
+        {"the eye inside a box, a cube ahead", {{Vec3(0.0f, 0.0f, 9.0f), 3.0f}, {Vec3(0.0f, 0.0f, 0.0f), 0.5f}},
+         Bound::Whole},
+        {"a cube behind the eye and one ahead", {{Vec3(0.0f, 0.0f, 14.0f), 1.0f}, {Vec3(0.0f, 0.0f, 0.0f), 0.5f}},
+         Bound::Cut},
+    };
+    for (const Case& row : cases) {
+        std::vector<ox::oxPointer<ox::oxGeometry>> added;
+        for (const Cube& c : row.cubes)
+            added.emplace_back(cube(c.centre, c.half, kRed));
+        frame();
+        ASSERT_TRUE(reader->known) << row.name;
+        ASSERT_TRUE(reader->read) << row.name;
+        const ox::oxSurfaceRectangle& given = reader->given;
+        const ox::oxSurfaceRectangle& drawn = reader->drawn;
+        if (!drawn.empty()) {
+            EXPECT_TRUE(drawn.x >= given.x && drawn.y >= given.y && drawn.x + drawn.width <= given.x + given.width &&
+                        drawn.y + drawn.height <= given.y + given.height)
+                << row.name << ": drawn " << drawn.x << ", " << drawn.y << " of " << drawn.width << " x "
+                << drawn.height << " outside the rectangle " << given.x << ", " << given.y << " of " << given.width
+                << " x " << given.height;
+        }
+        const bool whole = given == ox::oxSurfaceRectangle{0, 0, kWidth, kHeight};
+        if (row.bound == Bound::Whole)
+            EXPECT_TRUE(whole) << row.name;
+        if (row.bound == Bound::Cut)
+            EXPECT_FALSE(whole) << row.name << ": a small model was given the whole view";
+        for (const ox::oxPointer<ox::oxGeometry>& geometry : added)
+            (void)mModels->removeChild(geometry.get());
+        renderer().getScene()->UpdateGS(true);
+    }
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
 // The viewer's lights on a face turned to the side: one of them comes from
 // behind it, and its reflection at that grazing angle once washed a matte
 // face to white, whatever its colour.

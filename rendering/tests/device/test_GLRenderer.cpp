@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -699,4 +700,70 @@ TEST(SurfaceRectangle, TheNearestDepthBelowTheFarPlaneIsASurface)
     EXPECT_EQ(ox::FindSurfaceRectangle(image.data(), 2, 2), (ox::oxSurfaceRectangle{0, 1, 1, 1}));
     EXPECT_TRUE(ox::FindSurfaceRectangle(image.data(), 0, 2).empty()) << "no pixels";
     EXPECT_TRUE(ox::FindSurfaceRectangle(nullptr, 2, 2).empty()) << "no image";
+}
+
+// The bound of boxes holds every pixel their projection covers, with a pixel
+// of margin, from the boxes alone; what the eye's plane cuts makes it the
+// whole view, and a box wholly beside the view or behind the eye adds nothing.
+TEST(SurfaceBound, HoldsTheBoxesProjectionsOrTheWholeViewWhenABoxReachesTheEye)
+{
+    using Vec3 = Wm4::Vector3<float>;
+    // Row vectors: w = z, the eye at the origin looking down +z.
+    Wm4::Matrix4<float> perspective = Wm4::Matrix4<float>::IDENTITY;
+    perspective[2][3] = 1.0f;
+    perspective[3][3] = 0.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ox::oxSurfaceRectangle whole{0, 0, 100, 50};
+    struct Box {
+        Vec3 low;
+        Vec3 high;
+    };
+    struct Row {
+        const char* name;
+        Wm4::Matrix4<float> viewProjection;
+        std::vector<Box> boxes;
+        ox::oxSurfaceRectangle expected;
+    };
+    const std::vector<Row> rows = {
+        {"no box", Wm4::Matrix4<float>::IDENTITY, {}, {}},
+        {"flat, inside", Wm4::Matrix4<float>::IDENTITY, {{Vec3(-0.5f, -0.5f, 0.0f), Vec3(0.0f, 0.5f, 0.0f)}},
+         {24, 11, 28, 28}},
+        {"cut to the view", Wm4::Matrix4<float>::IDENTITY, {{Vec3(0.5f, -3.0f, 0.0f), Vec3(4.0f, 0.0f, 0.0f)}},
+         {74, 0, 26, 27}},
+        {"right of the view", Wm4::Matrix4<float>::IDENTITY, {{Vec3(1.5f, 0.0f, 0.0f), Vec3(2.0f, 0.5f, 0.0f)}}, {}},
+        {"below the view", Wm4::Matrix4<float>::IDENTITY, {{Vec3(0.0f, -3.0f, 0.0f), Vec3(0.5f, -1.5f, 0.0f)}}, {}},
+        {"filling the view", Wm4::Matrix4<float>::IDENTITY, {{Vec3(-2.0f, -2.0f, 0.0f), Vec3(2.0f, 2.0f, 0.0f)}},
+         whole},
+        {"two apart", Wm4::Matrix4<float>::IDENTITY,
+         {{Vec3(-0.9f, -0.9f, 0.0f), Vec3(-0.8f, -0.8f, 0.0f)}, {Vec3(0.8f, 0.6f, 0.0f), Vec3(0.9f, 0.7f, 0.0f)}},
+         {4, 1, 93, 43}},
+        // Its far corners narrow towards the middle; the near ones hold it.
+        {"in front of the eye", perspective, {{Vec3(-1.0f, -1.0f, 2.0f), Vec3(1.0f, 1.0f, 4.0f)}}, {24, 11, 53, 28}},
+        {"holding the eye", perspective, {{Vec3(-1.0f, -1.0f, -1.0f), Vec3(1.0f, 1.0f, 1.0f)}}, whole},
+        {"crossing the eye's plane off to the side", perspective,
+         {{Vec3(-0.2f, -0.1f, 0.0f), Vec3(-0.1f, 0.1f, 3.0f)}}, whole},
+        {"behind the eye", perspective, {{Vec3(-1.0f, -1.0f, -4.0f), Vec3(1.0f, 1.0f, -2.0f)}}, {}},
+        {"behind the eye, then one in front", perspective,
+         {{Vec3(-1.0f, -1.0f, -4.0f), Vec3(1.0f, 1.0f, -2.0f)}, {Vec3(-1.0f, -1.0f, 2.0f), Vec3(1.0f, 1.0f, 4.0f)}},
+         {24, 11, 53, 28}},
+        {"of no finite place", perspective, {{Vec3(nan, 0.0f, 2.0f), Vec3(1.0f, 1.0f, 4.0f)}}, whole},
+    };
+    for (const Row& row : rows) {
+        ox::oxSurfaceBound bound(row.viewProjection, 100, 50);
+        for (const Box& box : row.boxes)
+            (void)bound.add(box.low, box.high);
+        const ox::oxSurfaceRectangle found = bound.rectangle();
+        EXPECT_EQ(found, row.expected) << "case " << row.name << ": " << found.x << ", " << found.y << " of "
+                                       << found.width << " x " << found.height;
+        EXPECT_EQ(bound.isWholeView(), row.expected == whole) << "case " << row.name;
+    }
+
+    // Once whole, a box can only say so; an item without a bound makes it whole.
+    ox::oxSurfaceBound bound(perspective, 100, 50);
+    EXPECT_FALSE(bound.add(Vec3(-1.0f, -1.0f, -1.0f), Vec3(1.0f, 1.0f, 1.0f)));
+    EXPECT_FALSE(bound.add(Vec3(-0.1f, -0.1f, 2.0f), Vec3(0.1f, 0.1f, 3.0f)));
+    EXPECT_EQ(bound.rectangle(), whole);
+    ox::oxSurfaceBound unbounded(perspective, 100, 50);
+    unbounded.addWholeView();
+    EXPECT_EQ(unbounded.rectangle(), whole);
 }

@@ -6,6 +6,7 @@
 
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxSpatial.h"
+#include "scenegraph/testsupport/oxTestEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,77 @@ TEST_F(SoftwareEngine, TwentyFiveSubFramesThenNothingUntilAChangeRestartsAtZero)
         EXPECT_EQ(frames[0], 0u) << name;
         EXPECT_EQ(offsets.back()[0], 0.5f) << name;
     }
+}
+
+// Driven as the viewer drives it: a tick updates the engine, and the view
+// paints (taking the frame) only when a tick asked it to. A still view must
+// cost nothing once its average is whole, and wake at the first change.
+TEST_F(SoftwareEngine, AStillViewRestsOnceItsAverageIsWholeAndWakesAtAChange)
+{
+    ox::test::oxTestView view;
+    engine->setView(&view);
+    engine->setComputeFrameOnlyIfPreviousWasConsumed(true);
+    int repaints = 0;
+    const auto tick = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            const int asked = view.mRedraws;
+            update();
+            if (view.mRedraws > asked) {
+                ++repaints;
+                engine->restorePreviousFrame();
+            }
+        }
+    };
+    const auto expectWholeAverageThenRest = [&](const char* name) {
+        tick(40);
+        ASSERT_EQ(frames.size(), 25u) << name << ": the average was cut short or drawn again";
+        for (unsigned k = 0; k < 25; ++k)
+            EXPECT_EQ(frames[k], k) << name;
+        EXPECT_EQ(repaints, 25) << name << ": one repaint for each sub-frame";
+        frames.clear();
+        repaints = 0;
+        tick(30);
+        EXPECT_TRUE(frames.empty()) << name << ": a still view drew";
+        EXPECT_EQ(repaints, 0) << name << ": a still view repainted the same picture";
+    };
+    expectWholeAverageThenRest("first frames");
+
+    const std::vector<std::pair<const char*, std::function<void()>>> wakes = {
+        {"camera move", [&] { engine->setCameraLocation(V3(0.3f, 0.0f, 8.0f), false, true); }},
+        {"setting asking for a frame", [&] { engine->requestRedraw(); }},
+        {"resize", [&] { engine->resizeContext(Wm4::Vector2<int>(kWidth + 4, kHeight)); }},
+        {"material edit", [&] { box->setDirtyUp(ox::SF_MATERIAL); }},
+        {"selection mark", [&] { scene->setDirty(0x200, false, false); }},
+        {"light change", [&] { scene->setDirtyUp(ox::SF_LIGHT); }},
+    };
+    for (const auto& [name, change] : wakes) {
+        frames.clear();
+        repaints = 0;
+        change();
+        tick(1);
+        ASSERT_EQ(frames.size(), 1u) << name << ": no frame at the first tick";
+        EXPECT_EQ(frames[0], 0u) << name << ": the average did not start again";
+        EXPECT_EQ(repaints, 1) << name;
+        frames.clear();
+        repaints = 0;
+        // The rest of the new average, then rest again.
+        tick(40);
+        EXPECT_EQ(frames.size(), 24u) << name;
+        frames.clear();
+        repaints = 0;
+        tick(20);
+        EXPECT_TRUE(frames.empty()) << name << ": drew after the average";
+        EXPECT_EQ(repaints, 0) << name << ": repainted after the average";
+    }
+
+    // The view keeps its picture through the rest: a paint of its own (an
+    // expose) shows the whole average without a frame.
+    const std::vector<std::uint32_t> shown = displayed();
+    engine->restorePreviousFrame();
+    tick(5);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(displayed(), shown);
+    engine->setView(nullptr);
 }
 
 TEST_F(SoftwareEngine, PicksGiveObjectDepthAndWorldNormal)

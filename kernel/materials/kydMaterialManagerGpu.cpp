@@ -208,13 +208,9 @@ void kydMaterialManager::updateController(ox::oxGenericRenderingContext* context
         return;
     mSincePulseFrame = 0;
     mPulseFrameStart = processorMicroseconds();
-    // The deferred engine redraws the highlight alone over the last frame
-    // when nothing else changed; the software engine (no table) draws its
-    // frames whole, from the change mark.
-    if (mNoGpuTable)
-        engine->getScene()->setDirty(0x200, false, false);
-    else
-        engine->requestHighlightRedraw();
+    // Either engine redraws the highlight alone over its last frame when
+    // nothing else changed: a change mark would have it walk the scene anew.
+    engine->requestHighlightRedraw();
 }
 
 } // namespace kyd

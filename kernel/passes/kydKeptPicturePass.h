@@ -5,6 +5,7 @@
 
 #include "rendering/device/oxSurfaceRectangle.h"
 #include "rendering/passes/oxOpenGLPass.h"
+#include "scenegraph/engine/oxHighlightPulse.h"
 
 #include <cstdint>
 #include <vector>
@@ -45,7 +46,7 @@ public:
     uint64_t getBlendedFrames() const { return mBlendedFrames; }
     // At the low end the highlight's own pixels keep this share of their
     // toned colour.
-    static constexpr float kLowEndShade = 0.85f;
+    static constexpr float kLowEndShade = ox::kHighlightLowEndShade;
 
 private:
     // Copies the rectangle from one texture to the other through two frame

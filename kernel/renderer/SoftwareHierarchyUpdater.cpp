@@ -123,7 +123,8 @@ bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSp
         const bool ghost = !ownList && oxDMRenderer::IsObjectGhosted(md, space, false);
         if (space == oxDMRenderer::GhostSpace && !md->isGhosted())
             continue;
-        const ox::oxMaterialState* material = !ownList && md->isSelected() ? highlight : geometry->getMaterialState();
+        const bool selected = !ownList && md->isSelected();
+        const ox::oxMaterialState* material = selected ? highlight : geometry->getMaterialState();
         const ox::oxGenericTransformation<float>* placement = &geometry->getWorldTransform();
         const uint32_t hash = TransformHash(*placement);
         const uint64_t instanceId = md ? md->getInstanceId().id : 0;
@@ -135,6 +136,7 @@ bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSp
             instance.material = material;
             instance.instanceId = instanceId;
             instance.cutPlanes = cutPlanes;
+            instance.selected = uint8_t(selected);
             if (instance.ghost != uint8_t(ghost)) {
                 instance.ghost = uint8_t(ghost);
                 changed = true;
@@ -148,6 +150,7 @@ bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSp
         instance.hash = hash;
         instance.cutPlanes = cutPlanes;
         instance.ghost = uint8_t(ghost);
+        instance.selected = uint8_t(selected);
         mTables.addCandidate(sr::srMakeModelKey(vertices, indices), instance);
         changed = true;
     }
@@ -220,7 +223,21 @@ bool SoftwareHierarchyUpdater::updateSceneHierarchy(sr::srSceneHierarchy& main, 
     main.setSceneBVH(mMainBVH.get());
     if (ghost)
         ghost->setSceneBVH(mGhostBVH.get());
+    mHighlighted.clear();
+    const std::size_t count = mTables.getNoInstances();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (mTables.getInstances()[i].selected == 0)
+            continue;
+        if (mHighlighted.empty())
+            mHighlighted.assign(count + 1, 0);
+        mHighlighted[i + 1] = 1;
+    }
     return true;
+}
+
+const std::vector<uint8_t>* SoftwareHierarchyUpdater::getHighlightedIds() const
+{
+    return mHighlighted.empty() ? nullptr : &mHighlighted;
 }
 
 } // namespace kyd

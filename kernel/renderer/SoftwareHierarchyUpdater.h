@@ -56,6 +56,8 @@ public:
                               std::vector<ox::oxRenderableSpatial*>* visibleSet) override;
     // Ids are instance index + 1 of the last update; null for 0 or beyond.
     ox::oxObject* getObjectFromId(unsigned id) const override;
+    // The selected instances of the last update, drawn with the highlight.
+    const std::vector<uint8_t>* getHighlightedIds() const override;
 
     // Read-only views for the renderer and for checks.
     unsigned getNoSrcModels() const { return unsigned(mTables.getNoModels()); }
@@ -90,6 +92,7 @@ protected:
         uint32_t hash = 0;
         uint32_t cutPlanes = 0;
         uint8_t ghost = 0;
+        uint8_t selected = 0;
         // Met again in this update.
         bool seen = false;
     };
@@ -130,6 +133,8 @@ protected:
     sr::srInstanceTables<SrcModel, Instance> mTables;
     ox::oxLinearGenericBVHBuilder mBuilder;
     uint64_t mTopLevelBuilds = 0;
+    // By id (instance index + 1); empty when nothing is selected.
+    std::vector<uint8_t> mHighlighted;
 };
 
 } // namespace kyd

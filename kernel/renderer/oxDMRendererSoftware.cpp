@@ -1,6 +1,7 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "kernel/application/oxDMIApplication.h"
+#include "kernel/materials/kydMaterialManager.h"
 #include "kernel/renderer/SoftwareGhostSelector.h"
 #include "kernel/renderer/SoftwareHierarchyUpdater.h"
 #include "kernel/renderer/SoftwarePassSceneUpdate.h"
@@ -10,6 +11,7 @@
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxHighlightPulse.h"
 #include "scenegraph/requests/oxResourceController.h"
 #include "softrenderer/effects/oxSoftwareRendererPassAccumulateFrames.h"
 #include "softrenderer/effects/oxSoftwareRendererPassBlendWithGhost.h"
@@ -89,6 +91,16 @@ void oxDMRenderer::initializeSoftwareEngine(QSettings& settings, oxDMIApplicatio
     context->hierarchyUpdater = mHierarchyUpdater.get();
     (void)pipeline->activateConfiguration(name, true);
 
+    // The pulse darkens the kept average's highlight as the deferred engine
+    // darkens its own; a frozen pulse shows the highlight as drawn.
+    engine->setHighlightShadeSource([application] {
+        const kydMaterialManager* materials = application ? application->getMaterialManager() : nullptr;
+        if (!materials || !materials->getPulseEnabled())
+            return 1.0f;
+        const float low = kydMaterialManager::PulseEnd(0);
+        const float high = kydMaterialManager::PulseEnd(1);
+        return ox::HighlightPulseShade((materials->getPulse() - low) / (high - low));
+    });
     engine->setLODPolicy(mLodPolicy.get());
     engine->setGhostGeometrySelector(mGhostSelector.get());
     mEngineType = SoftwareEngine;

@@ -12,6 +12,7 @@
 #include "softrenderer/engine/oxSoftwareRenderingContext.h"
 #include "softrenderer/lines/oxSoftwareRendererPassLineRasterization.h"
 #include "softrenderer/engine/srSceneHierarchy.h"
+#include "softrenderer/engine/srSceneHierarchyUpdaterInterface.h"
 #include "softrenderer/engine/srStandardSceneHierarchyUpdater.h"
 #include "softrenderer/raster/srColorBuffer.h"
 #include "softrenderer/raster/srDrawBuffer.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace ox {
 
@@ -44,7 +46,109 @@ struct oxSoftwareRendererEngine::Private {
     std::unique_ptr<sr::srStandardSceneHierarchyUpdater> hierarchyUpdater =
         std::make_unique<sr::srStandardSceneHierarchyUpdater>();
     bool frameValid = false;
+
+    std::function<float()> highlightShade;
+    // Per pixel of the shown frame, in its row order: in how many of the
+    // averaged sub-frames the pixel was a highlighted item's. The average's
+    // edges are partly the highlight's, and are shaded by that share.
+    std::vector<uint8_t> coverage;
+    unsigned coverageSamples = 0;
+    std::vector<uint32_t> covered;
+    // The kept average with the highlight shaded; outside `covered` it holds
+    // the average's own pixels while shownValid.
+    sr::srColorBuffer shown;
+    bool shownValid = false;
+    bool showShaded = false;
+    uint64_t highlightOnlyFrames = 0;
+
+    void addHighlightCoverage(const oxSoftwareRenderingContext& context, bool restart, unsigned xOffset,
+                              unsigned yOffset);
+    void shade(const sr::srColorBuffer& base, float share);
 };
+
+void oxSoftwareRendererEngine::Private::addHighlightCoverage(const oxSoftwareRenderingContext& context, bool restart,
+                                                             unsigned xOffset, unsigned yOffset)
+{
+    shownValid = false;
+    const sr::srColorBuffer* frame = context.frameBuffer;
+    const std::vector<uint8_t>* ids = context.hierarchyUpdater ? context.hierarchyUpdater->getHighlightedIds() : nullptr;
+    const uint32_t* plane = context.drawBuffer ? context.drawBuffer->getScreenBuffer().getPlane(1) : nullptr;
+    const unsigned width = frame ? frame->getBufferWidth() : 0;
+    const unsigned height = frame ? frame->getBufferHeight() : 0;
+    if (restart || coverage.size() != std::size_t(width) * height) {
+        coverage.assign(std::size_t(width) * height, 0);
+        coverageSamples = 0;
+    }
+    // The counts are bytes: a longer average than they hold starts them again.
+    if (coverageSamples >= 255) {
+        std::fill(coverage.begin(), coverage.end(), uint8_t(0));
+        coverageSamples = 0;
+    }
+    ++coverageSamples;
+    if (!ids || ids->empty() || !plane) {
+        // Nothing highlighted in this sub-frame: its share stays 0.
+        covered.clear();
+        for (std::size_t i = 0; i < coverage.size(); ++i)
+            if (coverage[i] != 0)
+                covered.push_back(uint32_t(i));
+        return;
+    }
+    const sr::srDrawBuffer& buffer = *context.drawBuffer;
+    const unsigned screenWidth = buffer.getScreenWidth();
+    const unsigned screenHeight = buffer.getScreenHeight();
+    const std::size_t known = ids->size();
+    const uint8_t* flags = ids->data();
+    covered.clear();
+    // The frame's rows run top down; the draw buffer's y up from the
+    // viewport's origin, as the reordering lays them out.
+    for (unsigned y = 0; y < height; ++y) {
+        const std::size_t row = std::size_t(height - 1 - y) * width;
+        const bool inside = y >= yOffset && y - yOffset < screenHeight;
+        for (unsigned x = 0; x < width; ++x) {
+            const std::size_t at = row + x;
+            if (inside && x >= xOffset && x - xOffset < screenWidth) {
+                const uint32_t id = plane[buffer.pixelIndex(x - xOffset, y - yOffset)];
+                if (id < known && flags[id] != 0)
+                    ++coverage[at];
+            }
+            if (coverage[at] != 0)
+                covered.push_back(uint32_t(at));
+        }
+    }
+}
+
+void oxSoftwareRendererEngine::Private::shade(const sr::srColorBuffer& base, float share)
+{
+    const unsigned width = base.getBufferWidth();
+    const unsigned height = base.getBufferHeight();
+    const std::size_t pixels = std::size_t(width) * height;
+    if (!(share < 1.0f) || covered.empty() || coverageSamples == 0 || coverage.size() != pixels || !base.getData()) {
+        showShaded = false;
+        return;
+    }
+    share = std::max(share, 0.0f);
+    if (shown.getBufferWidth() != width || shown.getBufferHeight() != height) {
+        shown.resize(width, height);
+        shownValid = false;
+    }
+    if (!shownValid) {
+        std::memcpy(shown.editData(), base.getData(), pixels * 4);
+        shownValid = true;
+    }
+    const auto* in = reinterpret_cast<const uint32_t*>(base.getData());
+    auto* out = reinterpret_cast<uint32_t*>(shown.editData());
+    const float perSample = (1.0f - share) / float(coverageSamples);
+    for (const uint32_t at : covered) {
+        // Premultiplied: the colour channels scale, the coverage stays.
+        const float keep = 1.0f - perSample * float(coverage[at]);
+        const uint32_t pixel = in[at];
+        const auto channel = [&](unsigned shift) {
+            return uint32_t(float((pixel >> shift) & 0xFFu) * keep + 0.5f) << shift;
+        };
+        out[at] = (pixel & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+    }
+    showShaded = true;
+}
 
 oxSoftwareRendererEngine::oxSoftwareRendererEngine()
     : mPrivate(std::make_unique<Private>())
@@ -152,6 +256,16 @@ void oxSoftwareRendererEngine::requestRedraw()
     oxEngineInterface::requestRedraw();
 }
 
+void oxSoftwareRendererEngine::setHighlightShadeSource(std::function<float()> source)
+{
+    mPrivate->highlightShade = std::move(source);
+}
+
+uint64_t oxSoftwareRendererEngine::getHighlightOnlyFrames() const
+{
+    return mPrivate->highlightOnlyFrames;
+}
+
 void oxSoftwareRendererEngine::initializeDefaultPipeline(unsigned flags)
 {
     oxGenericPassPipeline* pipeline = getPipeline();
@@ -256,15 +370,34 @@ void oxSoftwareRendererEngine::privateDraw()
     if (!mPrivate->frameValid)
         mContext->frameIndex = 0;
     if (mContext->frameIndex < mContext->frameCount) {
+        // Without the average the frame shown is the last one alone.
+        const bool restart = mContext->frameIndex == 0 || !mContext->accumulate;
         pipeline->draw(mContext, false);
         mPrivate->frameValid = true;
+        Wm4::Vector2<int> origin(0, 0);
+        Wm4::Vector2<int> size(0, 0);
+        getViewport(origin, size);
+        mPrivate->addHighlightCoverage(*mContext, restart, unsigned(std::max(origin[0], 0)),
+                                       unsigned(std::max(origin[1], 0)));
+    } else if (mRenderingContext->mHighlightOnly) {
+        // The pulse alone: the kept average holds every pixel but the
+        // highlight's, which the shading below makes anew.
+        ++mPrivate->highlightOnlyFrames;
     }
+    const sr::srColorBuffer* base = mContext->accumulate ? mContext->accumulationBuffer : mContext->frameBuffer;
+    const float share = mPrivate->highlightShade ? mPrivate->highlightShade() : 1.0f;
+    if (base)
+        mPrivate->shade(*base, share);
+    else
+        mPrivate->showShaded = false;
 }
 
 const sr::srColorBuffer* oxSoftwareRendererEngine::getDisplayedFrame() const
 {
     if (!mContext)
         return nullptr;
+    if (mPrivate->showShaded)
+        return &mPrivate->shown;
     return mContext->accumulate ? mContext->accumulationBuffer : mContext->frameBuffer;
 }
 

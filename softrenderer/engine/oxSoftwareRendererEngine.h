@@ -5,6 +5,8 @@
 #include "scenegraph/engine/oxEngineInterface.h"
 #include "platform/wm4/Wm4Vector3.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,7 +27,10 @@ class oxSoftwareRenderingContext;
 // passes over one rendering context. While nothing changes, each update adds
 // one jittered sub-frame to the average shown, up to the context's frame
 // count, and then draws nothing until a change, which starts again from the
-// pixel centres. GUI thread (or the one thread that drives it) only.
+// pixel centres. The selection highlight's pulse shades the highlighted
+// items' own pixels of the kept average after toning: a frame asked for by
+// the pulse alone draws no sub-frame. GUI thread (or the one thread that
+// drives it) only.
 class OX_SOFTWARERENDERER_API oxSoftwareRendererEngine : public oxEngineInterface {
 public:
     oxSoftwareRendererEngine();
@@ -67,6 +72,12 @@ public:
     void forceRefresh();
     // Starts the average again.
     void requestRedraw() override;
+    // The share of their toned colour the pixels of the highlighted ids (the
+    // hierarchy updater's) keep in the frames to come, read at each frame:
+    // 1 shows them as drawn. Empty: always 1.
+    void setHighlightShadeSource(std::function<float()> source);
+    // Frames asked for by the highlight alone and made from the kept average.
+    uint64_t getHighlightOnlyFrames() const;
 
     oxSoftwareRenderingContext* getSoftwareContext() const;
     // 0xFFFFFFFF outside the draw buffer or without one, its object-id plane

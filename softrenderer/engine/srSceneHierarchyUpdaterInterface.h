@@ -2,6 +2,7 @@
 
 #include "softrenderer/oxSoftwareRendererApi.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace ox {
@@ -25,6 +26,9 @@ public:
                                       std::vector<ox::oxRenderableSpatial*>* visibleSet) = 0;
     // Null when no instance has the id (always for 0).
     virtual ox::oxObject* getObjectFromId(unsigned id) const = 0;
+    // The ids of the last update drawn with the selection highlight, by id:
+    // nonzero marks one, an id past the end is not. Null when none is.
+    virtual const std::vector<uint8_t>* getHighlightedIds() const { return nullptr; }
 
 protected:
     srSceneHierarchyUpdaterInterface() = default;

@@ -79,6 +79,7 @@ struct srStandardSceneHierarchyUpdater::State {
     srInstanceTables<tModel, tInstance> tables;
     bool changed = false;
     ox::oxLinearGenericBVHBuilder builder;
+    std::vector<uint8_t> highlighted;
 
     void collect(ox::oxSpatial* spatial, std::vector<ox::oxRenderableSpatial*>* visibleSet);
     void buildInstanceHierarchy(ox::oxGenericBVHWrapper& wrapper, const srSceneHierarchy& hierarchy);
@@ -253,6 +254,16 @@ ox::oxObject* srStandardSceneHierarchyUpdater::getObjectFromId(unsigned id) cons
     // Through the scene: a geometry removed from it since the frame was
     // drawn is not answered.
     return state.scene->GetObjectByID(std::uint32_t(state.tables.getInstances()[id - 1].objectId));
+}
+
+const std::vector<uint8_t>* srStandardSceneHierarchyUpdater::getHighlightedIds() const
+{
+    return mState->highlighted.empty() ? nullptr : &mState->highlighted;
+}
+
+void srStandardSceneHierarchyUpdater::setHighlightedIds(std::vector<uint8_t> ids)
+{
+    mState->highlighted = std::move(ids);
 }
 
 } // namespace sr

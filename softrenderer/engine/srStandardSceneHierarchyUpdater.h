@@ -43,6 +43,10 @@ public:
     bool updateSceneHierarchy(srSceneHierarchy& main, srSceneHierarchy* ghost,
                               std::vector<ox::oxRenderableSpatial*>* visibleSet) override;
     ox::oxObject* getObjectFromId(unsigned id) const override;
+    const std::vector<uint8_t>* getHighlightedIds() const override;
+    // The ids to report as highlighted, as getHighlightedIds gives them; the
+    // caller marks the scene so that the average is drawn again.
+    void setHighlightedIds(std::vector<uint8_t> ids);
 
     // How many times the hierarchies over the instances were built.
     unsigned getNoInstanceHierarchyBuilds() const;

@@ -87,6 +87,7 @@ TEST(MaterialPulse, NoSelectionAsksForNoRedraw)
     const uint32_t before = view.scene->getDirtinessFlags();
     manager.updateController(&view.context);
     EXPECT_EQ(view.scene->getDirtinessFlags() & 0x200u, before & 0x200u);
+    EXPECT_FALSE(view.engine.isHighlightRedrawRequested());
 }
 
 class GLMaterialTable : public ox::test::oxTestGL {};
@@ -225,7 +226,6 @@ TEST_F(MaterialPulseOnPower, NoRedrawOnBattery)
     kydMaterialManager manager(&application, true);
     application.editSelection().setSelectionInstances({part}, Qt::NoModifier, false, false);
     ASSERT_FALSE(application.getSelection().isEmpty());
-    EngineOnScene view;
     struct Row {
         const char* name;
         ox::oxPowerStatus status;
@@ -238,9 +238,11 @@ TEST_F(MaterialPulseOnPower, NoRedrawOnBattery)
     };
     for (const Row& row : rows) {
         application.renderer().setPowerStatusSource([status = row.status] { return status; });
+        EngineOnScene view;
         view.scene->Clean_Flags();
         manager.updateController(&view.context);
-        EXPECT_EQ((view.scene->getDirtinessFlags() & 0x200u) != 0, row.redraw) << "case " << row.name;
+        EXPECT_EQ(view.engine.isHighlightRedrawRequested(), row.redraw) << "case " << row.name;
+        EXPECT_EQ(view.scene->getDirtinessFlags() & 0x200u, 0u) << "case " << row.name;
     }
 }
 
@@ -268,11 +270,11 @@ TEST_F(GLMaterialPulse, ThePulseAsksForAFrameAtMostEveryFortyMilliseconds)
     application.editSelection().setSelectionInstances({part}, Qt::NoModifier, false, false);
     ASSERT_FALSE(application.getSelection().isEmpty());
     application.renderer().setPowerStatusSource([] { return ox::oxPowerStatus{ox::oxPowerStatus::OnMains, 100}; });
-    // The software engine (no table) draws whole frames from the scene's
-    // change mark; the deferred engine is asked for a frame of the
-    // highlight alone.
+    // Both engines, with the table (deferred) and without (software), are
+    // asked for a frame of the highlight alone: a change mark would have
+    // either walk the scene again.
     for (const bool noGpuTable : {true, false}) {
-        SCOPED_TRACE(noGpuTable ? "scene mark" : "highlight request");
+        SCOPED_TRACE(noGpuTable ? "software engine" : "deferred engine");
         kydMaterialManager manager(&application, noGpuTable);
         EngineOnScene view(EngineOnScene::EveryFrame);
         std::vector<int> asked;
@@ -284,7 +286,7 @@ TEST_F(GLMaterialPulse, ThePulseAsksForAFrameAtMostEveryFortyMilliseconds)
             manager.updateController(&view.context);
             const bool marked = (view.scene->getDirtinessFlags() & 0x200u) != 0;
             const bool requested = view.engine.isHighlightRedrawRequested() && !wasRequested;
-            EXPECT_EQ(marked, noGpuTable && (marked || requested)) << "one way only, at tick " << tick;
+            EXPECT_FALSE(marked) << "the scene marked at tick " << tick;
             if (marked || requested)
                 asked.push_back(tick);
             if (requested)

@@ -1,6 +1,7 @@
 #include "../application/kydTestApplication.h"
 
 #include "kernel/application/KydPickingListener.h"
+#include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/RendererMetaData.h"
@@ -17,7 +18,9 @@
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxHighlightPulse.h"
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/images/oxImage.h"
 #include "scenegraph/meshalgo/oxStandardMesh.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
@@ -42,6 +45,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -292,6 +296,69 @@ TEST_F(SwEngineScene, APointPickIsAnsweredAtOnceFromTheObjectIds)
                                                new SwPickListener(edge), new KydPickingBasicUserData);
         EXPECT_EQ(edge.calls, 1) << "case " << row.name;
     }
+}
+
+// The selected part's pixels pulse with the material manager's pulse, over
+// the kept average: the pulse's frames draw no sub-frame, its two ends stand
+// apart on the part's face as the deferred engine's do, and a frozen pulse
+// shows the highlight as drawn.
+TEST_F(SwEngineScene, ASelectedPartPulsesOverTheKeptAverageWithTheMaterialsPulse)
+{
+    kydMaterialManager materials(&mApplication, true);
+    mApplication.materials = &materials;
+    auto* md = ox::oxStaticCast<RendererMetaData>(box->findMetadata(RendererMetaData::MetadataTypeId));
+    ASSERT_NE(md, nullptr);
+    md->setSelected(true);
+    ox::oxSoftwareRenderingContext& context = *engine->getSoftwareContext();
+    frame();
+    for (int i = 0; i < 40 && context.frameIndex < context.frameCount; ++i)
+        engine->updateEngine();
+    ASSERT_EQ(context.frameIndex, context.frameCount);
+    const unsigned id = engine->pickObjectId(kWidth / 2, kHeight / 2, nullptr, nullptr);
+    ASSERT_NE(id, 0u);
+    const std::vector<uint8_t>* ids = context.hierarchyUpdater->getHighlightedIds();
+    ASSERT_NE(ids, nullptr);
+    ASSERT_GT(ids->size(), std::size_t(id));
+    EXPECT_EQ((*ids)[id], 1) << "the selected part is not highlighted";
+    EXPECT_EQ(std::count(ids->begin(), ids->end(), uint8_t(1)), 1);
+
+    // The face's brightest channel, as a screenshot gives it.
+    const auto centre = [&] {
+        ox::oxImage* image = nullptr;
+        EXPECT_TRUE(engine->screenShot(image));
+        int value = -1;
+        if (image) {
+            const unsigned char* pixel = image->GetData() + (std::size_t(kHeight / 2) * kWidth + kWidth / 2) * 4;
+            value = std::max({int(pixel[0]), int(pixel[1]), int(pixel[2])});
+            image->IncrementReferences();
+            image->DecrementReferences();
+        }
+        return value;
+    };
+    const auto pulseFrame = [&](int end) {
+        materials.drawPulseEnd(end);
+        engine->requestHighlightRedraw();
+        engine->updateEngine();
+        return centre();
+    };
+    const uint64_t before = engine->getHighlightOnlyFrames();
+    const int high = pulseFrame(1);
+    const int low = pulseFrame(0);
+    EXPECT_EQ(engine->getHighlightOnlyFrames() - before, 2u) << "a pulse frame drew the scene";
+    EXPECT_EQ(context.frameIndex, context.frameCount);
+    EXPECT_GE(high - low, 20) << "high " << high << ", low " << low;
+    EXPECT_NEAR(low, high * ox::kHighlightLowEndShade, 1.01);
+
+    materials.setPulseEnabled(false);
+    EXPECT_EQ(pulseFrame(-1), high) << "a frozen pulse darkens the highlight";
+
+    // Deselected, marked as a pick marks the scene: the next average has
+    // nothing to shade.
+    md->setSelected(false);
+    engine->getScene()->setDirty(0x200, false, false);
+    frame();
+    EXPECT_EQ(context.hierarchyUpdater->getHighlightedIds(), nullptr);
+    mApplication.materials = nullptr;
 }
 
 TEST_F(SwEngineScene, ThumbnailsAreDrawnBySecondSmallEngine)

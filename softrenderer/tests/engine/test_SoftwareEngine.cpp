@@ -4,6 +4,7 @@
 #include "softrenderer/oxSoftwareRendererVersion.h"
 #include "softrenderer/raster/srDrawBuffer.h"
 
+#include "scenegraph/engine/oxHighlightPulse.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxSpatial.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
@@ -151,6 +152,130 @@ TEST_F(SoftwareEngine, AStillViewRestsOnceItsAverageIsWholeAndWakesAtAChange)
     tick(5);
     EXPECT_TRUE(frames.empty());
     EXPECT_EQ(displayed(), shown);
+    engine->setView(nullptr);
+}
+
+// A held selection pulses: each step of the pulse shades the highlighted
+// item's own pixels of the kept average, drawing no sub-frame, and the two
+// ends stand at least 20 levels apart on its face; a change still starts
+// the average again.
+TEST_F(SoftwareEngine, AHeldSelectionPulsesOverTheKeptAverageWithoutDrawing)
+{
+    // Bright as the highlight material: the shading must show where the
+    // tone curve is flattest.
+    auto* bright = new ox::oxMaterialState;
+    bright->setDiffuse(Wm4::ColorRGB(1.0f, 0.7f, 0.0f));
+    box->setMaterialState(bright, true);
+    scene->UpdateGS(true);
+    ox::test::oxTestView view;
+    engine->setView(&view);
+    engine->setComputeFrameOnlyIfPreviousWasConsumed(true);
+    float share = 1.0f;
+    engine->setHighlightShadeSource([&] { return share; });
+    int repaints = 0;
+    const auto tick = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            const int asked = view.mRedraws;
+            update();
+            if (view.mRedraws > asked) {
+                ++repaints;
+                engine->restorePreviousFrame();
+            }
+        }
+    };
+    tick(1);
+    const unsigned cx = kWidth / 2, cy = kHeight / 2;
+    const unsigned id = engine->pickObjectId(cx, cy, nullptr, nullptr);
+    ASSERT_NE(id, 0u);
+    ASSERT_NE(id, 0xFFFFFFFFu);
+    std::vector<uint8_t> highlighted(id + 1, 0);
+    highlighted[id] = 1;
+    // Selected as the viewer selects: the ids, then the scene's change mark.
+    engine->editHierarchyUpdater().setHighlightedIds(highlighted);
+    scene->setDirty(0x200, false, false);
+    frames.clear();
+    tick(40);
+    ASSERT_EQ(frames.size(), 25u);
+    EXPECT_EQ(frames[0], 0u) << "the selection did not start the average again";
+
+    // Row 0 of a screenshot is the bottom one; the box's face fills the centre.
+    const auto shot = [&] {
+        ox::oxImage* image = nullptr;
+        EXPECT_TRUE(engine->screenShot(image));
+        std::vector<uint8_t> bytes;
+        if (image) {
+            bytes.assign(image->GetData(), image->GetData() + std::size_t(kWidth) * kHeight * 4);
+            image->IncrementReferences();
+            image->DecrementReferences();
+        }
+        return bytes;
+    };
+    const auto at = [](const std::vector<uint8_t>& bytes, unsigned x, unsigned y, unsigned c) {
+        return int(bytes[(std::size_t(y) * kWidth + x) * 4 + c]);
+    };
+    const std::vector<uint8_t> high = shot();
+    const std::vector<std::uint32_t> average = displayed();
+    const uint64_t before = engine->getHighlightOnlyFrames();
+    struct Step {
+        const char* name;
+        float share;
+    };
+    const Step steps[] = {{"low end", ox::kHighlightLowEndShade},
+                          {"half way", ox::HighlightPulseShade(0.5f)},
+                          {"high end", 1.0f},
+                          {"low end again", ox::HighlightPulseShade(0.0f)}};
+    std::vector<uint8_t> low;
+    for (const Step& step : steps) {
+        frames.clear();
+        repaints = 0;
+        share = step.share;
+        engine->requestHighlightRedraw();
+        tick(3);
+        EXPECT_TRUE(frames.empty()) << "case " << step.name << ": a pulse step drew a sub-frame";
+        EXPECT_EQ(repaints, 1) << "case " << step.name;
+        EXPECT_EQ(displayed(), average) << "case " << step.name << ": the kept average changed";
+        const std::vector<uint8_t> picture = shot();
+        ASSERT_EQ(picture.size(), high.size());
+        // The face shades by the step's share; the background keeps its bytes.
+        for (unsigned c = 0; c < 3; ++c) {
+            EXPECT_NEAR(at(picture, cx, cy, c), at(high, cx, cy, c) * step.share, 1.01) << "case " << step.name;
+            EXPECT_EQ(at(picture, 1, 1, c), at(high, 1, 1, c)) << "case " << step.name;
+        }
+        if (step.share == ox::kHighlightLowEndShade)
+            low = picture;
+    }
+    EXPECT_EQ(engine->getHighlightOnlyFrames() - before, 4u);
+    ASSERT_FALSE(low.empty());
+    int swing = 0;
+    for (unsigned c = 0; c < 3; ++c)
+        swing = std::max(swing, at(high, cx, cy, c) - at(low, cx, cy, c));
+    EXPECT_GE(swing, 20) << "the pulse's ends are too close on the selected face";
+
+    // A change in the held pulse still starts the average again.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"camera move", [&] { engine->setCameraLocation(V3(0.2f, 0.0f, 8.0f), false, true); }},
+        {"selection cleared", [&] {
+             engine->editHierarchyUpdater().setHighlightedIds({});
+             scene->setDirty(0x200, false, false);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        frames.clear();
+        change();
+        engine->requestHighlightRedraw();
+        tick(1);
+        ASSERT_EQ(frames.size(), 1u) << name;
+        EXPECT_EQ(frames[0], 0u) << name;
+        tick(40);
+    }
+    // Nothing highlighted: the shown frame is the average itself.
+    share = ox::kHighlightLowEndShade;
+    engine->requestHighlightRedraw();
+    tick(1);
+    const std::vector<uint8_t> cleared = shot();
+    const std::vector<std::uint32_t> plain = displayed();
+    const std::uint32_t centre = plain[std::size_t(kHeight - 1 - cy) * kWidth + cx];
+    EXPECT_EQ(at(cleared, cx, cy, 0), int((centre >> 16) & 0xFF));
     engine->setView(nullptr);
 }
 

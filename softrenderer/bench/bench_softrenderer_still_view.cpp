@@ -14,6 +14,16 @@
 // per second, and "ratio" = the resting engine's processor time over the
 // anchor's.
 // Goal: a still view costs next to nothing (ratio well below 0.05).
+//
+// Held selection: one sphere highlighted, the selection pulse asking for a
+// frame every 40 ms (the pulse's fastest pace) and moving between its two
+// ends. "held_cpu_ms_per_s" and "held_frames_per_s" are the engine as the
+// viewer drives it now (a frame of the highlight alone, shading the kept
+// average); "held_marking_*" the same pulse given as the scene's change
+// mark, as the viewer gave it before, which starts the average again at
+// every step.
+// Goal: a held selection costs about what the OpenGL engine's does (a few
+// per cent of a processor), far below the marking figure.
 #include "softrenderer/effects/oxSoftwareRendererPassAccumulateFrames.h"
 #include "softrenderer/effects/oxSoftwareRendererPassComputeLighting.h"
 #include "softrenderer/effects/oxSoftwareRendererPassReorderBuffer.h"
@@ -22,6 +32,7 @@
 #include "softrenderer/engine/oxSoftwareRendererPassRasterization.h"
 #include "softrenderer/engine/oxSoftwareRendererPassSceneUpdate.h"
 #include "softrenderer/engine/oxSoftwareRenderingContext.h"
+#include "softrenderer/engine/srStandardSceneHierarchyUpdater.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/camera/oxCamera.h"
@@ -29,6 +40,7 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/engine/ox3DViewCoreInterface.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxHighlightPulse.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/lights/oxLight.h"
 #include "scenegraph/lights/oxLightNode.h"
@@ -38,6 +50,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -106,8 +119,12 @@ struct Spell {
     double paintsPerS = 0.0;
 };
 
-Spell stillSpell(bool restsWhenStill)
+enum class Still { Rests, DrawsEveryTick, PulsesHeld, PulsesByMark };
+
+Spell stillSpell(Still mode)
 {
+    const bool restsWhenStill = mode != Still::DrawsEveryTick;
+    const bool held = mode == Still::PulsesHeld || mode == Still::PulsesByMark;
     LibraryGuard library;
     ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
     ox::oxAttributes layout;
@@ -165,6 +182,21 @@ Spell stillSpell(bool restsWhenStill)
     // The first average, whole.
     for (int i = 0; i < 400 && context.frameIndex < context.frameCount; ++i)
         tick();
+    float pulse = 1.0f;
+    if (held) {
+        // The sphere at the centre, selected as the viewer selects.
+        const unsigned id = engine->pickObjectId(kWidth / 2, kHeight / 2, nullptr, nullptr);
+        if (id != 0 && id != 0xFFFFFFFFu) {
+            std::vector<uint8_t> ids(id + 1, 0);
+            ids[id] = 1;
+            engine->editHierarchyUpdater().setHighlightedIds(std::move(ids));
+        }
+        engine->setHighlightShadeSource([&pulse] { return ox::HighlightPulseShade(pulse); });
+        scene->setDirty(0x200, false, false);
+        for (int i = 0; i < 400 && (i == 0 || context.frameIndex < context.frameCount); ++i)
+            tick();
+    }
+    constexpr int kPulseTicks = 40 / 15 + 1;
     int frames = 0;
     int paints = 0;
     const double cpuStart = processorMs();
@@ -172,9 +204,18 @@ Spell stillSpell(bool restsWhenStill)
     auto next = start;
     for (int i = 0; i < kSpellTicks; ++i) {
         next += kTick;
+        if (held && i % kPulseTicks == 0) {
+            pulse = float(0.5 + 0.5 * std::cos(double(i) * 0.15));
+            if (mode == Still::PulsesByMark)
+                scene->setDirty(0x200, false, false);
+            else
+                engine->requestHighlightRedraw();
+        }
         const unsigned before = context.frameIndex;
         const bool painted = tick();
-        frames += context.frameIndex != before ? 1 : 0;
+        // A mark may restart the average at the sub-frame it stood at: every
+        // paint of that spell is a sub-frame.
+        frames += context.frameIndex != before || (mode == Still::PulsesByMark && painted) ? 1 : 0;
         paints += painted ? 1 : 0;
         std::this_thread::sleep_until(next);
     }
@@ -190,8 +231,15 @@ Spell stillSpell(bool restsWhenStill)
 void stillViewBench(benchmark::State& state)
 {
     for (auto _ : state) {
-        const Spell resting = stillSpell(true);
-        const Spell anchor = stillSpell(false);
+        const Spell resting = stillSpell(Still::Rests);
+        const Spell anchor = stillSpell(Still::DrawsEveryTick);
+        const Spell pulsing = stillSpell(Still::PulsesHeld);
+        const Spell marking = stillSpell(Still::PulsesByMark);
+        state.counters["held_cpu_ms_per_s"] = pulsing.cpuMsPerS;
+        state.counters["held_frames_per_s"] = pulsing.framesPerS;
+        state.counters["held_paints_per_s"] = pulsing.paintsPerS;
+        state.counters["held_marking_cpu_ms_per_s"] = marking.cpuMsPerS;
+        state.counters["held_marking_frames_per_s"] = marking.framesPerS;
         state.counters["cpu_ms_per_s"] = resting.cpuMsPerS;
         state.counters["frames_per_s"] = resting.framesPerS;
         state.counters["paints_per_s"] = resting.paintsPerS;

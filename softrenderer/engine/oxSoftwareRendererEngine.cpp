@@ -78,15 +78,19 @@ void oxSoftwareRendererEngine::Private::addHighlightCoverage(const oxSoftwareRen
     if (restart || coverage.size() != std::size_t(width) * height) {
         coverage.assign(std::size_t(width) * height, 0);
         coverageSamples = 0;
+        covered.clear();
     }
     // The counts are bytes: a longer average than they hold starts them again.
     if (coverageSamples >= 255) {
         std::fill(coverage.begin(), coverage.end(), uint8_t(0));
         coverageSamples = 0;
+        covered.clear();
     }
     ++coverageSamples;
     if (!ids || ids->empty() || !plane) {
         // Nothing highlighted in this sub-frame: its share stays 0.
+        if (covered.empty())
+            return;
         covered.clear();
         for (std::size_t i = 0; i < coverage.size(); ++i)
             if (coverage[i] != 0)

@@ -868,5 +868,61 @@ TEST_F(GuiDocumentRuns, AnAdditionThatCannotBeReadChangesNothing)
     EXPECT_EQ(answerer.count(), 0);
 }
 
+// A press on the loading overlay is the overlay's, also one that lands as the
+// load ends, before the view is drawn without the overlay: it never picks the
+// model under it.
+TEST_F(GuiDocumentRuns, APressOnTheLoadingOverlayNeverPicks)
+{
+    loadPlate();
+    PluginManager& app = application();
+    HeldReads reads(&app);
+    HandlerSwap swap(app, *controller->getRegularContentHandler(), reads);
+    Q3DWnd* view = app.getMainWidget()->get3DWnd();
+    const oxDMRenderer* renderer = app.getDMRenderer();
+    const auto loadUntilShown = [&] {
+        ASSERT_TRUE(app.loadScenes({triangleFile("more.obj")}, false, oxDMComponentId::null));
+        QTest::qWait(300);
+        ASSERT_TRUE(overlayItem("cancelButton")->isVisible());
+    };
+    // Ended within the frame, with no turn of the event loop that would draw
+    // the view again.
+    const auto endLoad = [&] {
+        reads.finished = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (reads.isRunning() && waited.elapsed() < 10000)
+            app.onFrameUpdate();
+        ASSERT_FALSE(reads.isRunning());
+    };
+    loadUntilShown();
+    QQuickItem* button = overlayItem("cancelButton");
+    const QPoint at = view->mapFromScene(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+    endLoad();
+    QTest::qWait(100);
+
+    const struct {
+        const char* name;
+        bool pressWhileShown;
+    } rows[] = {{"clicked once the load ended, before the view was drawn again", false},
+                {"pressed on the button, released once the load ended", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("case ") + row.name);
+        loadUntilShown();
+        if (row.pressWhileShown)
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+        endLoad();
+        if (!row.pressWhileShown)
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_FALSE(renderer->isPickPending());
+        QTest::qWait(100);
+    }
+
+    // Once the view is drawn without the overlay, a click there picks.
+    view->viewport()->repaint();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(renderer->isPickPending());
+}
+
 } // namespace
 } // namespace kyd::test

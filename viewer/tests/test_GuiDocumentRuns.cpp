@@ -20,12 +20,14 @@
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
+#include "kernel/document/kydDocument.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QtEndian>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
@@ -922,6 +924,86 @@ TEST_F(GuiDocumentRuns, APressOnTheLoadingOverlayNeverPicks)
     view->viewport()->repaint();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(renderer->isPickPending());
+}
+
+
+// The project with the bytes of one section, found through its index, made
+// unreadable; the rest as it was.
+QByteArray withSectionSpoiled(QByteArray project, uint32_t type)
+{
+    const char* index = project.constData() + kydDocument::kHeaderSize;
+    const uint32_t count = qFromLittleEndian<quint32>(index);
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* entry = index + 4 + size_t(i) * kydDocument::kEntrySize;
+        if (qFromLittleEndian<quint32>(entry) != type)
+            continue;
+        const auto offset = qint64(qFromLittleEndian<quint64>(entry + 4));
+        const auto size = qint64(qFromLittleEndian<quint64>(entry + 12));
+        if (offset + size <= project.size())
+            std::fill(project.begin() + offset, project.begin() + offset + size, char(0xff));
+    }
+    return project;
+}
+
+// A project read that fails, also past its scene, leaves the model shown and
+// the converted files that model reads its data back from (the FBX reader's
+// out-of-core blocks and media among them); a project that reads replaces
+// the model, and those files go with it.
+TEST_F(GuiDocumentRuns, AProjectReadThatFailsKeepsTheConvertedFilesOfTheModelShown)
+{
+    loadPlate();
+    PluginManager& app = application();
+    const QString project = mFolders.path("projects/plate.qor3d");
+    QDir().mkpath(QFileInfo(project).absolutePath());
+    ASSERT_TRUE(app.saveScene(project));
+    ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    QFile saved(project);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray whole = saved.readAll();
+    ASSERT_GT(whole.size(), 100);
+    const QString converted =
+        app.getSettings().value(QStringLiteral("DBCache/cacheDirectory")).toString() + "/3DTrelkFormatCache";
+    const QStringList kept{converted + "/fbx/oxFBX1_kept/file_0.dat", converted + "/fbxmedia/texture.png"};
+    for (const QString& file : kept) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        writeFile(file, "kept");
+    }
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"its database spoiled", withSectionSpoiled(whole, kydDocument::SECTION_DATABASE)},
+        {"its views spoiled", withSectionSpoiled(whole, kydDocument::SECTION_ILLUSTRATE)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("case ") + row.name);
+        ASSERT_NE(row.bytes, whole);
+        const QString file = mFolders.path("projects/damaged.qor3d");
+        writeFile(file, row.bytes);
+        app.editProject()->setModified(true);
+        const Shown before = shown();
+        prompts.opened = QStringList{file};
+        {
+            BoxAnswerer answerer{QStringLiteral("DISCARD")};
+            trigger("Open");
+            ASSERT_TRUE(frameUntil([this] { return idle(); }));
+            EXPECT_EQ(answerer.count(), 2) << "the question and the refusal";
+        }
+        EXPECT_EQ(shown(), before);
+        for (const QString& path : kept)
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+
+    prompts.opened = QStringList{project};
+    {
+        BoxAnswerer answerer{QStringLiteral("DISCARD")};
+        trigger("Open");
+        ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    }
+    EXPECT_EQ(app.editProject()->getPath(), project);
+    for (const QString& path : kept)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 } // namespace

@@ -277,14 +277,16 @@ void lightTile(unsigned tile, const tLightingJob& job)
         const __m128 dither =
             _mm_mul_ps(_mm_setr_ps(ditherRow[0][dx], ditherRow[0][dx + 1], ditherRow[1][dx], ditherRow[1][dx + 1]),
                        splat(1.0f / 17.0f));
+        // The display tone (oxDisplayTone.h), lane by lane: exposed, levels
+        // up to the knee as they are, the brightest channel above it rolled
+        // off and the other two scaled with it, which keeps the paint's hue.
+        const __m128 exposure = splat(ox::kDisplayToneExposure);
         __m128 values[3];
         for (int c = 0; c < 3; ++c) {
             values[c] = _mm_mul_ps(_mm_add_ps(job.ambient[c], group.diffuse[c]), surface[c]);
             values[c] = _mm_add_ps(values[c], _mm_and_ps(shiny, _mm_mul_ps(group.specular[c], strength)));
+            values[c] = _mm_mul_ps(values[c], exposure);
         }
-        // The display tone (oxDisplayTone.h), lane by lane: levels up to the
-        // knee as they are, the brightest channel above it rolled off and
-        // the other two scaled with it, which keeps the paint's hue.
         const __m128 peak = _mm_max_ps(_mm_max_ps(values[0], values[1]), values[2]);
         const float knee = ox::kDisplayToneKnee * 255.0f;
         const float span = (1.0f - ox::kDisplayToneKnee) * 255.0f;

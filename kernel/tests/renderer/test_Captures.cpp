@@ -265,7 +265,7 @@ TEST_F(GLCaptures, AWhitePartIsCapturedThroughTheDisplayToneAndTheBackgroundAsCh
         }
     ASSERT_GE(brightest, 0) << "the cube was drawn";
     const float* over = &lit[std::size_t(brightest) * 4];
-    ASSERT_GT(over[0], 0.9f) << "a face well past the tone's knee";
+    ASSERT_GT(over[0], 0.9f) << "a face lit to about full scale, which a clamped read-back shows unchanged";
     float toned[3] = {over[0], over[1], over[2]};
     ox::applyDisplayTone(toned[0], toned[1], toned[2]);
     // The picture is upright, the read-back bottom up.

@@ -4,6 +4,7 @@
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/lights/oxDisplayTone.h"
 #include "scenegraph/lights/oxLight.h"
 #include "system/oxSystem.h"
 
@@ -79,15 +80,12 @@ double clamp01d(double v)
     return v < 0 ? 0 : (v > 1 ? 1 : v);
 }
 
-// The picture's tone on the brightest channel (full scale 1): as it is up to
-// 0.6, then 0.6 + 0.4 u / (1 + u) with u = (v - 0.6) / 0.4; the factor that
-// scales the three channels.
+// The picture's tone: the factor that scales the three channels of a lit
+// colour whose brightest channel is `peak` (full scale 1). Its levels are
+// pinned by the curve's own test; here it stands for what the screen shows.
 double displayToneFit(double peak)
 {
-    if (peak <= 0.6)
-        return 1.0;
-    const double u = (peak - 0.6) / 0.4;
-    return (0.6 + 0.4 * u / (1.0 + u)) / peak;
+    return ox::displayToneFactor(float(peak));
 }
 
 constexpr double kDitherTable[4][4] = {{1, 9, 3, 11}, {13, 5, 15, 7}, {4, 12, 16, 8}, {2, 10, 14, 6}};
@@ -385,7 +383,8 @@ TEST_F(LightingComputation, EveryLightTypeMatchesTheDoublePrecisionFormulasWithi
 
 // Light past full scale once came out as flat white: a white part showed no
 // shading and a light texture lost its detail. Every level of light keeps
-// its own shade, those up to 0.6 exactly, and a paint keeps its hue.
+// its own shade, those up to the knee in proportion to the light, and a
+// paint keeps its hue.
 TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsTheyAre)
 {
     struct Row {
@@ -393,10 +392,10 @@ TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsThe
         std::uint32_t paint;
         float level;
     };
-    const Row rows[] = {{"white at 0.3", 0xFFFFFF, 0.3f},  {"white at 0.58", 0xFFFFFF, 0.58f},
-                        {"white at 0.9", 0xFFFFFF, 0.9f},  {"white at 1.5", 0xFFFFFF, 1.5f},
-                        {"white at 3", 0xFFFFFF, 3.0f},    {"orange at 1.5", 0xFF801F, 1.5f},
-                        {"green at 1.5", 0x57AD71, 1.5f}};
+    const Row rows[] = {{"white at 0.3", 0xFFFFFF, 0.3f},   {"white at 0.9", 0xFFFFFF, 0.9f},
+                        {"white at 1.5", 0xFFFFFF, 1.5f},   {"white at 1.78", 0xFFFFFF, 1.78f},
+                        {"white at 2.2", 0xFFFFFF, 2.2f},   {"white at 3", 0xFFFFFF, 3.0f},
+                        {"orange at 3", 0xFF801F, 3.0f},    {"green at 3", 0x57AD71, 3.0f}};
     double previousWhite = -1.0;
     for (const Row& row : rows) {
         fillPlanes(true, 5);
@@ -424,8 +423,8 @@ TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsThe
             }
         if (row.paint == 0xFFFFFF) {
             const double white = brightest;
-            EXPECT_LT(white, 245.0) << row.name << ": short of white";
-            EXPECT_GT(white, previousWhite + 10.0) << row.name << ": brighter than the level before";
+            EXPECT_LT(white, 254.0) << row.name << ": short of white";
+            EXPECT_GT(white, previousWhite + 4.0) << row.name << ": brighter than the level before";
             previousWhite = white;
         }
     }

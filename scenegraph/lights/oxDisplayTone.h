@@ -20,19 +20,23 @@ namespace ox {
 // paint keeps its hue instead of drifting to yellow or white as each channel
 // saturates on its own.
 //
-// The numbers live here alone: the OpenGL engine's final conversion
-// ("Common/displayTone.inc") receives them as its uDisplayTone uniform, and
-// the software engine's lighting reads them. Both write the curve in their
-// own language; their tests hold them to this one, whose levels its own test
-// pins.
+// The curve lives here alone: the OpenGL engine's final conversion
+// ("Common/displayTone.inc") receives its numbers as its uDisplayTone
+// uniform, and the software engine's lighting reads them. Both write the
+// curve in their own language; their tests hold them to this one, whose
+// levels its own test pins. The exposure belongs to the lights a picture is
+// lit by: kDisplayToneExposure is that of the OpenGL engine's default
+// lights, and other lights take it in the ratio of the light they give a
+// white face turned to the camera, so that a white part shows alike
+// whatever lights it.
 inline constexpr float kDisplayToneExposure = 0.5f;
 // On the exposed level, in units of full scale.
 inline constexpr float kDisplayToneKnee = 0.9f;
 
 // The shown level of a lit level v (0 and up, full scale 1).
-inline float displayTone(float v)
+inline float displayTone(float v, float exposure = kDisplayToneExposure)
 {
-    const float exposed = v * kDisplayToneExposure;
+    const float exposed = v * exposure;
     if (!(exposed > kDisplayToneKnee))
         return exposed;
     const float u = (exposed - kDisplayToneKnee) / (1.0f - kDisplayToneKnee);
@@ -42,17 +46,17 @@ inline float displayTone(float v)
 // The factor that takes a lit colour whose brightest channel is `peak` (in
 // any unit where `scale` is full scale) to its shown colour; the exposure
 // alone for a colour without light.
-inline float displayToneFactor(float peak, float scale = 1.0f)
+inline float displayToneFactor(float peak, float scale = 1.0f, float exposure = kDisplayToneExposure)
 {
-    if (!(peak * kDisplayToneExposure > kDisplayToneKnee * scale))
-        return kDisplayToneExposure;
-    return displayTone(peak / scale) * scale / peak;
+    if (!(peak * exposure > kDisplayToneKnee * scale))
+        return exposure;
+    return displayTone(peak / scale, exposure) * scale / peak;
 }
 
 // The shown colour of a lit rgb triple (full scale 1).
-inline void applyDisplayTone(float& r, float& g, float& b)
+inline void applyDisplayTone(float& r, float& g, float& b, float exposure = kDisplayToneExposure)
 {
-    const float factor = displayToneFactor(std::max(r, std::max(g, b)));
+    const float factor = displayToneFactor(std::max(r, std::max(g, b)), 1.0f, exposure);
     r *= factor;
     g *= factor;
     b *= factor;

@@ -63,6 +63,7 @@ struct tLightingJob {
     float m00, m30, m11, m31, m22, m32;
     const tLightRecords* records;
     __m128 ambient[3];
+    float exposure;
     unsigned tileSize;
     unsigned tilesX;
     bool perspective;
@@ -280,7 +281,7 @@ void lightTile(unsigned tile, const tLightingJob& job)
         // The display tone (oxDisplayTone.h), lane by lane: exposed, levels
         // up to the knee as they are, the brightest channel above it rolled
         // off and the other two scaled with it, which keeps the paint's hue.
-        const __m128 exposure = splat(ox::kDisplayToneExposure);
+        const __m128 exposure = splat(job.exposure);
         __m128 values[3];
         for (int c = 0; c < 3; ++c) {
             values[c] = _mm_mul_ps(_mm_add_ps(job.ambient[c], group.diffuse[c]), surface[c]);
@@ -360,6 +361,7 @@ struct srLightingComputation::State {
     Wm4::Vector2<float> subPixelOffset{0.5f, 0.5f};
     srThreadPool<tLightingFunctor> pool{tLightingFunctor(), 1, nullptr};
     unsigned threadCount = 1;
+    float exposure = ox::kDisplayToneExposure;
 };
 
 srLightingComputation::srLightingComputation() : mState(std::make_unique<State>())
@@ -406,6 +408,18 @@ void srLightingComputation::setNoThreads(unsigned n)
 unsigned srLightingComputation::getNoThreads() const
 {
     return mState->threadCount;
+}
+
+void srLightingComputation::setExposure(float exposure)
+{
+    if (!(exposure > 0.0f) || !std::isfinite(exposure))
+        return;
+    mState->exposure = exposure;
+}
+
+float srLightingComputation::getExposure() const
+{
+    return mState->exposure;
 }
 
 void srLightingComputation::computeLighting()
@@ -500,6 +514,7 @@ void srLightingComputation::computeLighting()
         for (const tAmbientRecord& ambient : records.ambient)
             job.ambient[c] = _mm_add_ps(job.ambient[c], ambient.color[c]);
     }
+    job.exposure = state.exposure;
     job.tileSize = buffer->getTilePixelSize();
     job.tilesX = buffer->getNoTilesX();
     job.perspective = state.camera->isPerspective();

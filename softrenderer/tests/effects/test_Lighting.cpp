@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -268,9 +269,12 @@ protected:
 
     // The colour buffer once the planes are lit by these lights, the pass
     // otherwise left as it comes.
-    const std::uint32_t* litBy(const std::vector<const ox::oxLight*>& lights)
+    const std::uint32_t* litBy(const std::vector<const ox::oxLight*>& lights,
+                               const std::vector<float>& exposures = {})
     {
         sr::srLightingComputation lighting;
+        for (float exposure : exposures)
+            lighting.setExposure(exposure);
         lighting.setDrawBuffer(&mBuffer);
         lighting.setCamera(&mCamera);
         lighting.setLights(lights);
@@ -427,6 +431,46 @@ TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsThe
             EXPECT_GT(white, previousWhite + 4.0) << row.name << ": brighter than the level before";
             previousWhite = white;
         }
+    }
+}
+
+// Lights weaker than the view's (a thumbnail's) take a stronger exposure;
+// one that is not a positive number would blacken or poison every pixel and
+// is refused, the last one given kept.
+TEST_F(LightingComputation, TheExposureGivenScalesTheLightBeforeTheToneAndABadOneIsRefused)
+{
+    struct Row {
+        const char* name;
+        std::vector<float> given;
+        float used;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinite = std::numeric_limits<float>::infinity();
+    const Row rows[] = {{"none given", {}, ox::kDisplayToneExposure},
+                        {"a stronger one", {1.05f}, 1.05f},
+                        {"a weaker one", {0.3f}, 0.3f},
+                        {"zero after one", {1.05f, 0.0f}, 1.05f},
+                        {"negative", {-1.0f}, ox::kDisplayToneExposure},
+                        {"not a number", {nan}, ox::kDisplayToneExposure},
+                        {"infinite", {infinite}, ox::kDisplayToneExposure}};
+    constexpr float kLevel = 1.2f;
+    for (const Row& row : rows) {
+        fillPlanes(true, 5);
+        srScreen& screen = mBuffer.editScreenBuffer();
+        for (unsigned i = 0; i < kLitSize * kLitSize; ++i)
+            screen.editPlane(2)[i] = 0xFFFFFF;
+        auto ambient = makeLight(ox::oxLight::LT_AMBIENT, V3(), V3(0, 0, 1), {1, 1, 1}, kLevel);
+        const std::uint32_t* colors = litBy({ambient.get()}, row.given);
+        const double shown = 255.0 * kLevel * ox::displayToneFactor(kLevel, 1.0f, row.used);
+        for (unsigned y = 0; y < kLitSize; ++y)
+            for (unsigned x = 0; x < kLitSize; ++x) {
+                const std::size_t i = mBuffer.pixelIndex(x, y);
+                if (screen.getDepth()[i] == 0.0f)
+                    continue;
+                const double dither = kDitherTable[y % 4][x % 4] / 17.0;
+                ASSERT_NEAR(double(colors[i] >> 16 & 0xFF), shown + dither, 1.0)
+                    << "case " << row.name << " (" << x << ", " << y << ")";
+            }
     }
 }
 

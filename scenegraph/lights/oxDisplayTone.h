@@ -4,43 +4,59 @@
 
 namespace ox {
 
-// How lit colours reach the 8-bit picture. The viewer's lights add up past
-// full scale on a face turned to them (two key lights, the ambient and the
-// highlights): cut off at 1, a white or light part would show as a flat
-// silhouette and a light texture would lose its detail. Values up to the
-// knee are shown as they are, so mid and dark colours keep their exact
-// level; above it the curve rolls off towards 1 without reaching it
-// (continuous, with slope 1 at the knee and falling after), so that every
-// step of light still shows. The curve is applied to the brightest channel
-// and the three are scaled together: the paint keeps its hue instead of
-// drifting to yellow or white as each channel saturates on its own.
+// How lit colours reach the 8-bit picture, in both engines, the captures and
+// the thumbnails. The OpenGL engine's default lights (ambient, a key, a fill
+// and a back light of full strength) add up to about 1.6 on a white face
+// turned to the camera: shown as they are, every light part would sit at the
+// top of the scale, its shading and its difference from a white one
+// squeezed into the last few levels. The exposure brings that sum back under
+// full scale with room to spare, so that light and white parts keep their
+// shading and stand apart as mid and dark ones do; it is the only change a
+// level below the knee sees. Above the knee the curve rolls off towards 1
+// without reaching it (continuous, its slope at the knee the exposure's and
+// falling after), so that a highlight or a light stronger than the default
+// ones still shows every step instead of burning to white. The curve is
+// applied to the brightest channel and the three are scaled together: a
+// paint keeps its hue instead of drifting to yellow or white as each channel
+// saturates on its own.
 //
-// The OpenGL engine's final conversion ("Common/displayTone.inc") holds the
-// same curve in GLSL: keep the two alike.
-inline constexpr float kDisplayToneKnee = 0.6f;
+// The curve lives here alone: the OpenGL engine's final conversion
+// ("Common/displayTone.inc") receives its numbers as its uDisplayTone
+// uniform, and the software engine's lighting reads them. Both write the
+// curve in their own language; their tests hold them to this one, whose
+// levels its own test pins. The exposure belongs to the lights a picture is
+// lit by: kDisplayToneExposure is that of the OpenGL engine's default
+// lights, and other lights take it in the ratio of the light they give a
+// white face turned to the camera, so that a white part shows alike
+// whatever lights it.
+inline constexpr float kDisplayToneExposure = 0.5f;
+// On the exposed level, in units of full scale.
+inline constexpr float kDisplayToneKnee = 0.9f;
 
-// The shown level of a lit level v (0 and up).
-inline float displayTone(float v)
+// The shown level of a lit level v (0 and up, full scale 1).
+inline float displayTone(float v, float exposure = kDisplayToneExposure)
 {
-    if (!(v > kDisplayToneKnee))
-        return v;
-    const float u = (v - kDisplayToneKnee) / (1.0f - kDisplayToneKnee);
+    const float exposed = v * exposure;
+    if (!(exposed > kDisplayToneKnee))
+        return exposed;
+    const float u = (exposed - kDisplayToneKnee) / (1.0f - kDisplayToneKnee);
     return kDisplayToneKnee + (1.0f - kDisplayToneKnee) * u / (1.0f + u);
 }
 
 // The factor that takes a lit colour whose brightest channel is `peak` (in
-// any unit where `scale` is full scale) to its shown colour.
-inline float displayToneFactor(float peak, float scale = 1.0f)
+// any unit where `scale` is full scale) to its shown colour; the exposure
+// alone for a colour without light.
+inline float displayToneFactor(float peak, float scale = 1.0f, float exposure = kDisplayToneExposure)
 {
-    if (!(peak > kDisplayToneKnee * scale))
-        return 1.0f;
-    return displayTone(peak / scale) * scale / peak;
+    if (!(peak * exposure > kDisplayToneKnee * scale))
+        return exposure;
+    return displayTone(peak / scale, exposure) * scale / peak;
 }
 
 // The shown colour of a lit rgb triple (full scale 1).
-inline void applyDisplayTone(float& r, float& g, float& b)
+inline void applyDisplayTone(float& r, float& g, float& b, float exposure = kDisplayToneExposure)
 {
-    const float factor = displayToneFactor(std::max(r, std::max(g, b)));
+    const float factor = displayToneFactor(std::max(r, std::max(g, b)), 1.0f, exposure);
     r *= factor;
     g *= factor;
     b *= factor;

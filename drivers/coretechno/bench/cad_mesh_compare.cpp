@@ -3,12 +3,18 @@
 // (STEPControl_Reader and one BRepMesh_IncrementalMesh of the whole shape)
 // at the same sag and angle.
 //
-//   cad_mesh_compare [--sag S] [--angle DEG] [--sample N] [--seed K] [--faces] FILE_OR_FOLDER...
+//   cad_mesh_compare [--sag S] [--angle DEG] [--sample N] [--seed K] [--faces] [--adapter SO] FILE_OR_FOLDER...
 //
 // A folder stands for every .step/.stp below it; --sample draws N of them
-// at random (seed K). Prints one line per file, then the median ratio
-// ours/occt, the files more than 2 % above or below, and the largest ratio.
-// --faces prints, per file, the faces each side left without triangles.
+// at random (seed K). OpenCASCADE meshes each file twice: a relative hair
+// above the angle, off the rounding edge of arcs the angle divides exactly,
+// and at the angle's own double, as its users pass 30 degrees (where such
+// arcs can take a segment more, up to half again as many triangles). Prints
+// one line per file (ours, OpenCASCADE off the edge, OpenCASCADE at the own
+// double, the ratio to the first), then the median ratio to each, the files
+// more than 2 % above or below, and the largest ratio.
+// --faces prints, per file, the faces each side left without triangles;
+// --adapter loads another build's adapter (an earlier one, for its figures).
 #include "drivers/coretechno/oxCaoMeshDriver.h"
 #include "drivers/coretechno/oxCoreTechno.h"
 
@@ -130,6 +136,7 @@ int main(int argc, char** argv)
     std::size_t sample = 0;
     unsigned seed = 1;
     bool faces = false;
+    std::string adapter = ox::getDefaultCoreTechnoImplementationPath();
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -144,6 +151,8 @@ int main(int argc, char** argv)
             seed = unsigned(std::atol(value()));
         else if (arg == "--faces")
             faces = true;
+        else if (arg == "--adapter")
+            adapter = value();
         else if (std::filesystem::is_directory(arg)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
                 if (entry.is_regular_file() && isStep(entry.path()))
@@ -159,13 +168,15 @@ int main(int argc, char** argv)
         std::sort(files.begin(), files.end());
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: %s [--sag S] [--angle DEG] [--sample N] [--seed K] [--faces] FILE_OR_FOLDER...\n",
+        std::fprintf(stderr,
+                     "usage: %s [--sag S] [--angle DEG] [--sample N] [--seed K] [--faces] [--adapter SO] "
+                     "FILE_OR_FOLDER...\n",
                      argv[0]);
         return 2;
     }
 
     ox::initializeOxSceneGraph();
-    if (!ox::reloadCoreTechnoInterface(ox::getDefaultCoreTechnoImplementationPath())) {
+    if (!ox::reloadCoreTechnoInterface(adapter)) {
         std::fprintf(stderr, "no CAD adapter beside the bridge\n");
         return 1;
     }
@@ -173,39 +184,51 @@ int main(int argc, char** argv)
     driver.setMaxFaceSag(sag);
     driver.setMaxFaceAngle(angleDegrees);
 
-    std::vector<double> ratios;
+    std::vector<double> ratios, exactRatios;
     int above = 0, below = 0, failed = 0;
     double largest = 0;
     std::string largestFile;
-    std::printf("# sag %g, angle %g degrees, %zu files\n# ours occt ratio file\n", sag, angleDegrees, files.size());
+    std::printf("# sag %g, angle %g degrees, %zu files\n# ours occt occt_own_double ratio file\n", sag, angleDegrees,
+                files.size());
     for (const std::string& path : files) {
-        Counts ours, occt;
-        if (!oursCount(driver, path, ours) || !occtCount(path, sag, angleDegrees * M_PI / 180.0, occt) ||
-            occt.triangles == 0) {
+        Counts ours, occt, exact;
+        if (!oursCount(driver, path, ours) || !occtCount(path, sag, angleDegrees * M_PI / 180.0 * (1.0 + 1e-7), occt) ||
+            !occtCount(path, sag, angleDegrees * M_PI / 180.0, exact) || occt.triangles == 0 || exact.triangles == 0) {
             std::printf("failed %s\n", path.c_str());
             ++failed;
             continue;
         }
         const double ratio = double(ours.triangles) / double(occt.triangles);
         ratios.push_back(ratio);
+        exactRatios.push_back(double(ours.triangles) / double(exact.triangles));
         above += ratio > 1.02;
         below += ratio < 0.98;
         if (ratio > largest)
             largest = ratio, largestFile = path;
         const std::string name = std::filesystem::path(path).filename().string();
         if (faces)
-            std::printf("%ld %ld %.4f %s (faces %ld; without triangles: ours %ld, occt %ld)\n", ours.triangles,
-                        occt.triangles, ratio, name.c_str(), occt.faces, ours.bare, occt.bare);
+            std::printf("%ld %ld %ld %.4f %s (faces %ld; without triangles: ours %ld, occt %ld)\n", ours.triangles,
+                        occt.triangles, exact.triangles, ratio, name.c_str(), occt.faces, ours.bare, occt.bare);
         else
-            std::printf("%ld %ld %.4f %s\n", ours.triangles, occt.triangles, ratio, name.c_str());
+            std::printf("%ld %ld %ld %.4f %s\n", ours.triangles, occt.triangles, exact.triangles, ratio, name.c_str());
         std::fflush(stdout);
     }
     if (ratios.empty())
         return 1;
+    auto medianOf = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.size() % 2 ? values[values.size() / 2]
+                                 : 0.5 * (values[values.size() / 2 - 1] + values[values.size() / 2]);
+    };
     std::vector<double> sorted = ratios;
     std::sort(sorted.begin(), sorted.end());
-    const double median = sorted.size() % 2 ? sorted[sorted.size() / 2]
-                                            : 0.5 * (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]);
+    const double median = medianOf(ratios);
+    const auto exactAbove = std::count_if(exactRatios.begin(), exactRatios.end(), [](double r) { return r > 1.02; });
+    const auto exactBelow = std::count_if(exactRatios.begin(), exactRatios.end(), [](double r) { return r < 0.98; });
+    std::printf("# against OpenCASCADE at the angle's own double: median ratio %.4f, min %.4f, max %.4f, %ld above 2 %%, "
+                "%ld below 2 %%\n",
+                medianOf(exactRatios), *std::min_element(exactRatios.begin(), exactRatios.end()),
+                *std::max_element(exactRatios.begin(), exactRatios.end()), long(exactAbove), long(exactBelow));
     std::printf("# %zu files compared, %d failed: median ratio %.4f, min %.4f, %d above 2 %%, %d below 2 %%, "
                 "largest %.4f (%s)\n",
                 ratios.size(), failed, median, sorted.front(), above, below, largest,

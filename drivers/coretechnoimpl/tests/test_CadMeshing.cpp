@@ -39,6 +39,9 @@ namespace {
 using MeshSignature = std::vector<double>;
 
 constexpr double kSag = 0.1, kAngleDegrees = 30.0;
+// The angle the kernel hands the mesher: a relative hair above the one asked
+// for, off the rounding edge of the arcs it divides exactly.
+constexpr double kMesherAngle = kAngleDegrees * M_PI / 180.0 * (1.0 + 1e-9);
 
 // The reference: every part of the file meshed at once, as one compound, in
 // the part's own frame.
@@ -63,7 +66,7 @@ std::vector<MeshSignature> wholeModelMeshes(const std::string& path)
     for (const TDF_Label& label : labels)
         if (XCAFDoc_ShapeTool::IsSimpleShape(label) && !XCAFDoc_ShapeTool::IsAssembly(label))
             parts.push_back(XCAFDoc_ShapeTool::GetShape(label)), builder.Add(all, parts.back());
-    BRepMesh_IncrementalMesh mesher(all, kSag, false, kAngleDegrees * M_PI / 180.0, true);
+    BRepMesh_IncrementalMesh mesher(all, kSag, false, kMesherAngle, true);
     for (const TopoDS_Shape& part : parts)
         for (TopExp_Explorer faces(part, TopAbs_FACE); faces.More(); faces.Next()) {
             TopLoc_Location location;
@@ -137,17 +140,22 @@ long occtTriangles(const std::string& path, double sag, double angleDegrees)
 
 } // namespace
 
-// A torus beside a holed cylinder, curved every way, so that the count
+// A ring rounded over a quarter of its tube (a disc's rounded rim, a bent
+// lead's elbow) beside a holed cylinder, curved every way, so that the count
 // follows the sag and the angle as OpenCASCADE reads them: an angle taken
 // in the wrong unit, a relative sag, a face meshed twice or a body walked
-// twice all change it. The viewer's path (the driver over the adapter) must
-// give OpenCASCADE's own count.
+// twice all change it. An angle that divides the quarter exactly (30, 45
+// degrees) puts the rounding on the mesher's rounding edge, where the
+// angle's own double gives up to half again as many triangles as a hair
+// above it: the viewer's path (the driver over the adapter) gives
+// OpenCASCADE's count for the angle off that edge.
 TEST_F(CadFileTest, CurvedSolidsGetOpenCascadesOwnTriangleCount)
 {
     oxTestTempDir folder("cad-mesh-count");
     ASSERT_FALSE(folder.path().empty());
     const std::string path = folder.file("curved.stp");
-    const TopoDS_Shape torus = BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 6.0, 1.5).Shape();
+    const TopoDS_Shape torus =
+        BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 0, 0), gp::DZ()), 6.0, 1.5, 0.0, M_PI / 2).Shape();
     const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 0, 0), gp::DZ()), 4.0, 10.0).Shape();
     const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 0, -1), gp::DX()), 1.0, 12.0).Shape();
     TopoDS_Compound both;
@@ -167,16 +175,19 @@ TEST_F(CadFileTest, CurvedSolidsGetOpenCascadesOwnTriangleCount)
     const Row rows[] = {
         {"the kernel's defaults", 0.1, 30.0},
         {"coarse sag", 0.5, 30.0},
-        {"fine angle", 0.1, 10.0},
+        {"half a right angle", 0.1, 45.0},
         {"wide angle", 0.2, 60.0},
+        {"an angle that divides no circle", 0.1, 37.0},
     };
     for (const Row& row : rows) {
         driver.setMaxFaceSag(row.sag);
         driver.setMaxFaceAngle(row.angleDegrees);
         ASSERT_TRUE(load(path)) << "case " << row.name << ": " << call.why();
-        const long expected = occtTriangles(path, row.sag, row.angleDegrees);
+        const long expected = occtTriangles(path, row.sag, row.angleDegrees * (1.0 + 1e-7));
         ASSERT_GT(expected, 0) << "case " << row.name;
-        EXPECT_EQ(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), expected) << "case " << row.name;
+        EXPECT_EQ(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), expected)
+            << "case " << row.name << " (at the angle's own double: " << occtTriangles(path, row.sag, row.angleDegrees)
+            << ")";
     }
 }
 

@@ -176,6 +176,9 @@ TEST_F(ObjReadingTest, TableOfSmallFiles)
          {}},
         {"last line without line feed", kObjTriangle + "f 1 2 3", true, {}, {{"Unnamed", 3, 3}}},
         {"smoothing groups are accepted", kObjTriangle + "s 1\nf 1 2 3\ns off\n", true, {}, {{"Unnamed", 3, 3}}},
+        {"bytes of another kind of file", kObjTriangle + "f 1 2 3\n\x89PNG\x01\x02\n", false, {{39, -1}}, {}},
+        {"a zero byte", kObjTriangle + std::string("f 1 2 3\n\0\n", 10), false, {{39, -1}}, {}},
+        {"names past ASCII are text", kObjTriangle + "g pi\xC3\xA8" "ce\nf 1 2 3\n", true, {}, {{"pi\xC3\xA8" "ce", 3, 3}}},
     };
     for (const ObjReadCase& row : cases) {
         const oxTestObjLoad result = load(row.obj);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -88,10 +89,16 @@ bool parseReal(const char* first, const char* last, double& value)
     return result.ec == std::errc() && result.ptr == last;
 }
 
+// Past this the squares of float coordinates overflow (about 1.8e19), and
+// every bound and distance worked out from them with it.
+constexpr double kLargestCoordinate = 1e18;
+
+// "nan" and "inf" are numbers to the conversion but no point of a model.
 bool parseReal(const char* token, float& value)
 {
     double real = 0.0;
-    if (!parseReal(token, token + std::strlen(token), real))
+    if (!parseReal(token, token + std::strlen(token), real) || !std::isfinite(real) ||
+        std::fabs(real) > kLargestCoordinate)
         return false;
     value = float(real);
     return true;

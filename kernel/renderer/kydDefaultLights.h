@@ -22,8 +22,10 @@ inline constexpr DefaultLightPlacement kDefaultLightPlacements[] = {
     {{2725.0f, 210.0f, 1746.0f}, {-0.939f, -0.0f, -0.342f}},
     {{-4788.0f, 210.0f, 1746.0f}, {0.614f, -0.078f, -0.786f}},
 };
-// The view's ambient colour with the OpenGL engine (the scene's).
-inline constexpr float kViewAmbient[3] = {0.5f, 0.5f, 0.55f};
+// The view scene's colour. It is no ambient light: an ambient share as
+// strong lifts every face by the same amount and leaves a light part's
+// shading only a third of the levels it has to show.
+inline constexpr float kViewSceneColour[3] = {0.5f, 0.5f, 0.55f};
 // The software engine dims the three and adds an ambient light of its own.
 inline constexpr float kSoftwareViewLightIntensity = 0.8f;
 inline constexpr float kSoftwareViewAmbient = 0.35f;
@@ -44,7 +46,7 @@ constexpr float defaultLightsOnAFaceToTheCamera()
 }
 
 // What a white face turned to the camera gets, red channel, under each set.
-inline constexpr float kOpenGLViewWhite = kViewAmbient[0] + defaultLightsOnAFaceToTheCamera();
+inline constexpr float kOpenGLViewWhite = defaultLightsOnAFaceToTheCamera();
 inline constexpr float kSoftwareViewWhite =
     kSoftwareViewAmbient + kSoftwareViewLightIntensity * defaultLightsOnAFaceToTheCamera();
 // The front light lies along (up - right - direction): 1 / sqrt(3) of it

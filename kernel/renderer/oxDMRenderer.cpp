@@ -72,7 +72,7 @@ oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
     mAnalyzer.setLODPolicy(mLodPolicy.get());
     mScene = new ox::oxScene;
     mScene->SetName("Root");
-    mScene->setAmbiant(Wm4::ColorRGB(kViewAmbient[0], kViewAmbient[1], kViewAmbient[2]));
+    mScene->setColor(Wm4::Vector3<float>(kViewSceneColour[0], kViewSceneColour[1], kViewSceneColour[2]));
     mAssemblies = attachGroup(mScene.get(), "Assemblies");
     mAllFeatures = attachGroup(mScene.get(), "All features");
     mCutPlanes = attachGroup(mAllFeatures, "CutPlanes");

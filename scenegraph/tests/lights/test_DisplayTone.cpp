@@ -4,10 +4,10 @@
 
 namespace {
 
-// The levels are worked out by hand from the curve (exposure 0.5, knee 0.9
-// on the exposed level, 0.9 + 0.1 u / (1 + u) above it with
-// u = (0.5 v - 0.9) / 0.1), so that a change to the curve or its numbers
-// shows here, not only in the engines that copy them.
+// The levels are worked out by hand from the curve (exposure 0.75, x = 0.75 v;
+// up to the knee 0.9, x (0.75 + 0.25 x / 0.9); above it 0.9 + 0.1 u / (1 + u)
+// with u = 1.25 (x - 0.9) / 0.1), so that a change to the curve or its
+// numbers shows here, not only in the engines that copy them.
 TEST(DisplayTone, LitLevelsReachTheScreenAtTheirWorkedOutLevels)
 {
     struct Row {
@@ -17,21 +17,21 @@ TEST(DisplayTone, LitLevelsReachTheScreenAtTheirWorkedOutLevels)
     };
     const Row rows[] = {
         {"no light", 0.0f, 0.0f},
-        {"a dark paint under the default lights", 0.22f, 0.11f},
-        {"full scale", 1.0f, 0.5f},
-        {"a 0.8 grey face turned to the default lights", 1.28f, 0.64f},
-        {"a white face turned to the default lights", 1.6f, 0.8f},
-        {"the knee", 1.8f, 0.9f},
-        {"past the knee", 2.0f, 0.95f},
-        {"a highlight", 3.8f, 0.9f + 0.1f * 10.0f / 11.0f},
-        {"far past full scale", 1.0e6f, 0.9f + 0.1f * (0.5e6f - 0.9f) / (0.5e6f - 0.8f)},
+        {"a dark paint under the default lights", 0.2f, 0.15f * (0.75f + 0.25f * 0.15f / 0.9f)},
+        {"a mid grey face", 0.8f, 0.55f},
+        {"full scale", 1.0f, 0.75f * (0.75f + 0.25f * 0.75f / 0.9f)},
+        {"the knee", 1.2f, 0.9f},
+        {"past the knee", 1.4f, 0.9f + 0.1f * 1.875f / 2.875f},
+        {"a highlight", 4.0f, 0.9f + 0.1f * 26.25f / 27.25f},
+        {"far past full scale", 1.0e6f, 0.9f + 0.1f * (12.5f * (0.75e6f - 0.9f)) / (1.0f + 12.5f * (0.75e6f - 0.9f))},
     };
     for (const Row& row : rows)
         EXPECT_NEAR(ox::displayTone(row.lit), row.shown, 1e-5f) << "case " << row.name;
 }
 
 // Every step of light shows, none reaches white, and the curve has no jump
-// or kink at the knee.
+// or kink at the knee, where its slope is the exposure's raised by the
+// contrast.
 TEST(DisplayTone, TheCurveRisesEverywhereStaysBelowWhiteAndJoinsSmoothlyAtTheKnee)
 {
     float previous = -1.0f;
@@ -45,8 +45,11 @@ TEST(DisplayTone, TheCurveRisesEverywhereStaysBelowWhiteAndJoinsSmoothlyAtTheKne
     const float step = 1e-3f;
     const float below = (ox::displayTone(knee) - ox::displayTone(knee - step)) / step;
     const float above = (ox::displayTone(knee + step) - ox::displayTone(knee)) / step;
-    EXPECT_NEAR(below, ox::kDisplayToneExposure, 1e-2f);
-    EXPECT_NEAR(above, ox::kDisplayToneExposure, 1e-2f);
+    const float slope = ox::kDisplayToneExposure * (1.0f + ox::kDisplayToneContrast);
+    EXPECT_NEAR(below, slope, 1e-2f);
+    EXPECT_NEAR(above, slope, 1e-2f);
+    EXPECT_NEAR(ox::displayToneFactor(0.0f), ox::kDisplayToneExposure * (1.0f - ox::kDisplayToneContrast), 1e-6f)
+        << "black takes the slope near black";
 }
 
 // The three channels are scaled by the brightest one's factor, in any unit
@@ -59,9 +62,9 @@ TEST(DisplayTone, AColourIsScaledAsItsBrightestChannelAndKeepsItsHue)
         float factor;
     };
     const Row rows[] = {
-        {"a mid orange", {1.0f, 0.5f, 0.12f}, 0.5f},
-        {"a bright orange", {2.0f, 1.0f, 0.24f}, 0.95f / 2.0f},
-        {"a bright blue", {0.1f, 0.2f, 3.8f}, (0.9f + 0.1f * 10.0f / 11.0f) / 3.8f},
+        {"a mid orange", {1.0f, 0.5f, 0.12f}, 0.75f * (0.75f + 0.25f * 0.75f / 0.9f)},
+        {"a bright orange", {2.0f, 1.0f, 0.24f}, (0.9f + 0.1f * 7.5f / 8.5f) / 2.0f},
+        {"a bright blue", {0.1f, 0.2f, 3.8f}, (0.9f + 0.1f * 24.375f / 25.375f) / 3.8f},
     };
     for (const Row& row : rows) {
         float rgb[3] = {row.lit[0], row.lit[1], row.lit[2]};

@@ -387,19 +387,26 @@ TEST_F(LightingComputation, EveryLightTypeMatchesTheDoublePrecisionFormulasWithi
 
 // Light past full scale once came out as flat white: a white part showed no
 // shading and a light texture lost its detail. Every level of light keeps
-// its own shade, those up to the knee in proportion to the light, and a
+// its own shade, those up to the knee on the tone's gentle curve, and a
 // paint keeps its hue.
-TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsTheyAre)
+TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndEveryLevelKeepsItsShade)
 {
     struct Row {
         const char* name;
         std::uint32_t paint;
         float level;
     };
-    const Row rows[] = {{"white at 0.3", 0xFFFFFF, 0.3f},   {"white at 0.9", 0xFFFFFF, 0.9f},
-                        {"white at 1.5", 0xFFFFFF, 1.5f},   {"white at 1.78", 0xFFFFFF, 1.78f},
-                        {"white at 2.2", 0xFFFFFF, 2.2f},   {"white at 3", 0xFFFFFF, 3.0f},
-                        {"orange at 3", 0xFF801F, 3.0f},    {"green at 3", 0x57AD71, 3.0f}};
+    // Levels of light given by what they come to once exposed: below, at
+    // and past the knee.
+    const float exposed = 1.0f / ox::kDisplayToneExposure;
+    const Row rows[] = {{"white exposed to 0.15", 0xFFFFFF, 0.15f * exposed},
+                        {"white exposed to 0.45", 0xFFFFFF, 0.45f * exposed},
+                        {"white exposed to 0.75", 0xFFFFFF, 0.75f * exposed},
+                        {"white exposed to 0.89", 0xFFFFFF, 0.89f * exposed},
+                        {"white exposed to 1.0", 0xFFFFFF, 1.0f * exposed},
+                        {"white exposed to 1.2", 0xFFFFFF, 1.2f * exposed},
+                        {"orange exposed to 1.5", 0xFF801F, 1.5f * exposed},
+                        {"green exposed to 1.5", 0x57AD71, 1.5f * exposed}};
     double previousWhite = -1.0;
     for (const Row& row : rows) {
         fillPlanes(true, 5);

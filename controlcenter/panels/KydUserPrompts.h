@@ -20,7 +20,9 @@ public:
 
     // An empty text when cancelled.
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& start);
-    // One file unless several; an empty list when cancelled.
+    // One file unless several; an empty list when cancelled. Of several, a
+    // file named in the name field that the type filter leaves out of the
+    // list is chosen too.
     virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& start,
                                          const QString& filter, bool several);
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& start);
@@ -33,6 +35,9 @@ public:
     virtual QMessageBox::StandardButton showMessage(const QString& title, const QString& text,
                                                     QMessageBox::StandardButtons buttons, QWidget* parent,
                                                     const QString& buttonClass);
+
+    // The names typed into a file dialog's name field, as it reads them.
+    static QStringList TypedFileNames(const QString& text);
 
     // The prompts in use; never null.
     static KydUserPrompts& Get();

@@ -88,9 +88,8 @@ std::unique_ptr<QFile> reopen(const QFile& file)
 // The scene and the model database are independent sections, each about as
 // long to read as the other: the scene is read on a thread of its own while
 // this thread parses the database. The observer still sees LOAD_3D, and only
-// once the scene is in, LOAD_DATABASE (the GUI clears the scene drivers'
-// converted files there); a failed scene fails the load at LOAD_3D whatever
-// the database gave.
+// once the scene is in, LOAD_DATABASE; a failed scene fails the load at
+// LOAD_3D whatever the database gave.
 bool readSceneAndDatabase(kydDocument& document, QFile& file, ox::oxProgressNotifierInterface* progress,
                           kydDocumentFile::Observer& observer, kydDocumentFile::LoadOutcome& outcome)
 {

@@ -30,7 +30,7 @@ QString fill(const Entry& entry, const ox::oxErrorMessage& record)
     for (Arg arg : entry.args) {
         switch (arg) {
         case Arg::Text:
-            text = text.arg(QString::fromUtf8(record.text.c_str()));
+            text = text.arg(kydLoadMessages::PrintableText(record.text));
             break;
         case Arg::Line:
             text = text.arg(kydLoadMessages::LineText(record.line));
@@ -46,15 +46,35 @@ QString fill(const Entry& entry, const ox::oxErrorMessage& record)
 void translate(const Table& table, const Entry& unknown, const std::vector<ox::oxErrorMessage>& records,
                std::vector<QString>& out)
 {
+    // A file that is not what its name says makes a complaint of nearly
+    // every line: past the first few the box would hide the reason given for
+    // the whole file, so the rest are only counted.
     std::set<ox::oxErrorMessage> handled;
+    size_t lineTexts = 0;
+    size_t afterLastLineText = out.size();
+    uint64_t moreLines = 0;
     for (const ox::oxErrorMessage& record : records) {
         if (!handled.insert(record).second)
             continue;
+        const bool aboutALine = record.line >= 0;
+        if (aboutALine && lineTexts >= kydLoadMessages::kMaxLineMessages) {
+            ++moreLines;
+            continue;
+        }
         const auto found = table.find(record.code);
         QString text = fill(found == table.end() ? unknown : found->second, record);
-        if (!text.isEmpty())
-            out.push_back(std::move(text));
+        if (text.isEmpty())
+            continue;
+        out.push_back(std::move(text));
+        if (aboutALine) {
+            ++lineTexts;
+            afterLastLineText = out.size();
+        }
     }
+    if (moreLines > 0)
+        out.insert(out.begin() + std::ptrdiff_t(afterLastLineText),
+                   QCoreApplication::translate(kContext, "\u2026 and %1 more messages about other lines")
+                       .arg(qulonglong(moreLines)));
 }
 
 const Entry kUnknownWithLine{QT_TRANSLATE_NOOP("LoadThread", "An unknown error occurred %1 %2"),
@@ -84,6 +104,43 @@ void kydLoadMessages::NameUnreadableCadFile(const QString& file, std::vector<ox:
                                                                    .arg(extension.toUpper());
     out.push_back(QCoreApplication::translate(kContext, "%1 could not be read: damaged, or not %2")
                       .arg(info.fileName(), kind));
+}
+
+QString kydLoadMessages::PrintableText(const std::string& text)
+{
+    // A reader quotes what it could not make sense of, which may be any
+    // bytes: those that are no printable character are shown by their value.
+    QString shown;
+    size_t characters = 0;
+    for (size_t at = 0; at < text.size();) {
+        if (characters++ == kMaxQuotedCharacters) {
+            shown += QChar(0x2026);
+            break;
+        }
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1
+                              : (lead & 0xE0) == 0xC0 ? 2
+                              : (lead & 0xF0) == 0xE0 ? 3
+                              : (lead & 0xF8) == 0xF0 ? 4
+                                                      : 0;
+        bool valid = length > 0 && at + length <= text.size();
+        for (size_t i = 1; valid && i < length; ++i)
+            valid = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
+        if (valid) {
+            const QString decoded = QString::fromUtf8(text.data() + at, int(length));
+            const QVector<uint> codes = decoded.toUcs4();
+            // Overlong forms and surrogates decode to the replacement
+            // character, which the file did not hold.
+            if (codes.size() == 1 && codes[0] != 0xFFFD && QChar::isPrint(codes[0])) {
+                shown += decoded;
+                at += length;
+                continue;
+            }
+        }
+        shown += QStringLiteral("\\x%1").arg(uint(lead), 2, 16, QLatin1Char('0'));
+        ++at;
+    }
+    return shown;
 }
 
 QString kydLoadMessages::LineText(int64_t line)
@@ -189,6 +246,8 @@ void kydLoadMessages::TranslateObj(const std::vector<ox::oxErrorMessage>& record
               line}},
         {12, {QT_TRANSLATE_NOOP("LoadThread", "Read error"), {}}},
         {13, {QT_TRANSLATE_NOOP("LoadThread", "Empty obj file"), {}}},
+        {14, {QT_TRANSLATE_NOOP("LoadThread", "Face could not be stored, face is discarded %1"), line}},
+        {15, {QT_TRANSLATE_NOOP("LoadThread", "The data read could not be stored %1 %2"), {Arg::Text, Arg::Line}}},
         {16, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Line is too large, line is discarded %1"), line}},
         {17, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : could not open file %1"), {Arg::Text}}},
         {18, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Same texture type detected, texture %1 is discarded"),
@@ -212,6 +271,8 @@ void kydLoadMessages::TranslateObj(const std::vector<ox::oxErrorMessage>& record
         {33, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : specular level map discarded %1"), line}},
         {34, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : emissive map discarded %1"), line}},
         {38, {QT_TRANSLATE_NOOP("LoadThread", "The image %1 could not be loaded"), {Arg::Text}}},
+        // The reader words its refusal of the whole file itself.
+        {39, {QT_TRANSLATE_NOOP("LoadThread", "The OBJ file could not be read: %1"), {Arg::Text}}},
     };
     // The reader counts lines from 0; the user finds them in an editor that
     // counts from 1.

@@ -6,6 +6,7 @@
 
 #include <QtCore/QString>
 
+#include <string>
 #include <vector>
 
 namespace kyd {
@@ -39,6 +40,16 @@ public:
     // naming thousands of objects gives one log line.
     static void SummariseNotes(const std::vector<ox::oxErrorMessage>& notes, kydLoadTranslator translator,
                                std::vector<QString>& out);
+
+    // Complaints about single lines the box shows of one file; the others
+    // are counted in one more line.
+    static constexpr size_t kMaxLineMessages = 5;
+    // Characters of a reader's quote or reason the box shows: a reason's
+    // sentence stays whole, a line of binary bytes does not fill the box.
+    static constexpr size_t kMaxQuotedCharacters = 240;
+    // A reader's quote of the file as the box shows it: valid UTF-8 that
+    // prints as it is, every other byte as \xhh, cut to kMaxQuotedCharacters.
+    static QString PrintableText(const std::string& text);
 
     // "(line %1)" for a line, empty for -1.
     static QString LineText(int64_t line);

@@ -77,8 +77,8 @@ void oxDMManager::clearDMManager()
     emit instanceNamingPolicyChanged();
     mInstanceSpatials.clear();
     mPivotLocations.clear();
-    // A file read for the model that replaces this one: cleared, it would
-    // leave nothing to build that model from.
+    // A file read for the model that replaces this one, and those put aside
+    // for it: cleared, they would leave nothing to build that model from.
     const bool keepLoad = mLoadToEnd && mLoadThread && mLoadThread->isIdle();
     std::vector<ox::oxPointer<ox::oxSpatial>> finished;
     {
@@ -97,13 +97,16 @@ void oxDMManager::clearDMManager()
         std::lock_guard<std::mutex> lock(mCacheMutex);
         if (mCache)
             mCache->clear();
+        QString cacheName;
         if (keepLoad) {
             mLoadedFiles.swap(finished);
             const std::list<QString>& files = mLoadThread->getFiles();
-            QString cacheName;
             if (mCache && !files.empty())
                 (void)mCache->addItem(files.back(), mLoadThread->getFileTime(), cacheName);
         }
+        for (const ParkedLoad& parked : mParkedLoads)
+            if (mCache && !parked.files.empty())
+                (void)mCache->addItem(parked.files.back(), parked.fileTime, cacheName);
     }
     setDefaultFrames();
     emit upAxeChanged();

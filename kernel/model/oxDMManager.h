@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <map>
@@ -128,6 +129,14 @@ public:
     oxError getAsyncLoadResult() const;
     // Ends a finished load with nothing of it put into the model.
     void dropAsyncLoad();
+    // Puts a finished load aside, neither ended nor dropped, so that the next
+    // file can be read while the model it is to replace stays whole. The
+    // loads put aside survive clearDMManager and are ended, in the order
+    // they were put aside, or dropped all together.
+    void parkAsyncLoad();
+    size_t getParkedLoadCount() const { return mParkedLoads.size(); }
+    [[nodiscard]] oxError endParkedLoad(oxDMComponentId parent, std::vector<QString>& messages);
+    void dropParkedLoads();
     // The file, as it is on disk now, is already a component of the model: a
     // load of it reads nothing and takes the component.
     bool holdsFile(const QString& file);
@@ -378,7 +387,20 @@ private:
     ox::oxNode* modelRoot() const;
     void setDefaultFrames();
 
+    // What endAsyncLoad reads of the load thread, kept for a load put aside.
+    struct ParkedLoad {
+        std::list<QString> files;
+        uint64_t fileTime = 0;
+        oxError result = OX_LOAD_FAILED;
+        bool cadSettingsUsed = false;
+        std::vector<QString> messages;
+        ox::oxPointer<ox::oxSpatial> scene;
+    };
+    [[nodiscard]] oxError endLoad(oxDMComponentId parent, const std::list<QString>& files, uint64_t fileTime,
+                                  oxError result, bool cadSettingsUsed, std::vector<QString>& messages);
+
     std::vector<ox::oxPointer<ox::oxSpatial>> mLoadedFiles;
+    std::deque<ParkedLoad> mParkedLoads;
     DMUChunkVector<oxSpatialInitializer> mInstanceSpatials;
     DMUChunkVector<std::unique_ptr<Wm4::Vector3<float>>> mPivotLocations;
     std::vector<LoadTask> mLoadTasks;

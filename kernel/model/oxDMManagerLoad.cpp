@@ -116,17 +116,71 @@ bool oxDMManager::holdsFile(const QString& file)
     return getComponentIdFromCache(file, modificationTimeOf(file)) != oxDMComponentId();
 }
 
+void oxDMManager::parkAsyncLoad()
+{
+    if (!mLoadThread || !mLoadThread->isIdle() || !mLoadToEnd)
+        return;
+    mLoadToEnd = false;
+    ParkedLoad parked;
+    parked.files = mLoadThread->getFiles();
+    parked.fileTime = mLoadThread->getFileTime();
+    parked.result = oxError(mLoadThread->getResult());
+    parked.cadSettingsUsed = mLoadThread->isCadSettingsUsed();
+    mLoadThread->takeMessages(parked.messages);
+    {
+        std::lock_guard<std::mutex> lock(mCacheMutex);
+        if (!mLoadedFiles.empty())
+            parked.scene = mLoadedFiles.back();
+        mLoadedFiles.clear();
+    }
+    mParkedLoads.push_back(std::move(parked));
+}
+
+oxDMManager::oxError oxDMManager::endParkedLoad(oxDMComponentId parent, std::vector<QString>& messages)
+{
+    if (mParkedLoads.empty())
+        return OX_LOAD_FAILED;
+    ParkedLoad parked = std::move(mParkedLoads.front());
+    mParkedLoads.pop_front();
+    messages = std::move(parked.messages);
+    // Built from the scene the load thread handed over then, as if it had
+    // just handed it over.
+    if (parked.scene) {
+        std::lock_guard<std::mutex> lock(mCacheMutex);
+        mLoadedFiles.push_back(parked.scene);
+    }
+    const oxError result =
+        endLoad(parent, parked.files, parked.fileTime, parked.result, parked.cadSettingsUsed, messages);
+    // A file read twice in one run is placed from the model the second time:
+    // its own scene is not taken, and must not be taken for the next file's.
+    std::lock_guard<std::mutex> lock(mCacheMutex);
+    if (parked.scene && !mLoadedFiles.empty() && mLoadedFiles.back().get() == parked.scene.get())
+        mLoadedFiles.pop_back();
+    return result;
+}
+
+void oxDMManager::dropParkedLoads()
+{
+    for (const ParkedLoad& parked : mParkedLoads)
+        removeFromCache(lastOf(parked.files), parked.fileTime);
+    mParkedLoads.clear();
+}
+
 oxDMManager::oxError oxDMManager::endAsyncLoad(oxDMComponentId parent, std::vector<QString>& messages)
 {
     mLoadToEnd = false;
     mLoadThread->takeMessages(messages);
-    const std::list<QString>& files = mLoadThread->getFiles();
-    const uint64_t fileTime = mLoadThread->getFileTime();
-    auto result = oxError(mLoadThread->getResult());
+    return endLoad(parent, mLoadThread->getFiles(), mLoadThread->getFileTime(), oxError(mLoadThread->getResult()),
+                   mLoadThread->isCadSettingsUsed(), messages);
+}
+
+oxDMManager::oxError oxDMManager::endLoad(oxDMComponentId parent, const std::list<QString>& files, uint64_t fileTime,
+                                          oxError result, bool cadSettingsUsed, std::vector<QString>& messages)
+{
     if (result != OX_LOAD_OK) {
         removeFromCache(lastOf(files), fileTime);
     } else {
-        ox::oxPointer<ox::oxSpatial> model = getModel(parent, files, fileTime, mLoadThread->isCadSettingsUsed());
+        ox::oxPointer<ox::oxSpatial> model = getModel(parent, files, fileTime, cadSettingsUsed);
         if (!model) {
             // The file converted, but nothing of it reached the model: a
             // success here would leave the user with an empty load, and the

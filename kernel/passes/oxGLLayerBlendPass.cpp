@@ -14,6 +14,7 @@
 
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/lights/oxDisplayTone.h"
 
 #include <GL/glew.h>
 
@@ -149,6 +150,8 @@ void oxGLLayerBlendPass::run()
     const Wm4::ColorRGBA& background = context->getClearColor();
     const float backgroundColor[4] = {background.R(), background.G(), background.B(), background.A()};
     program->setUniformNameVec4f("uBackgroundColor", backgroundColor, 1);
+    const float tone[3] = {ox::kDisplayToneExposure, ox::kDisplayToneKnee, ox::kDisplayToneContrast};
+    program->setUniformNameVec3f("uDisplayTone", tone, 1);
     bindUnit(*program, "uOpaqueTexMap", 0, opaque.getTextureId());
     bindUnit(*program, "uOpaqueDepth", 1, blending ? opaqueDepth.getTextureId() : depth.getTextureId());
     if (blending) {

@@ -1,7 +1,10 @@
 #include "kernel/renderer/SoftwareThumbnailRenderer.h"
 
 #include "kernel/renderer/KydCaptureController.h"
+#include "kernel/renderer/kydDefaultLights.h"
 #include "kernel/renderer/oxDMRenderer.h"
+
+#include "softrenderer/effects/oxSoftwareRendererPassComputeLighting.h"
 
 #include "platform/wm4/Wm4Sphere3.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
@@ -68,8 +71,13 @@ bool SoftwareThumbnailRenderer::render()
         mEngine = std::make_unique<ox::oxSoftwareRendererEngine>();
         mEngine->setCoreNumber(1);
         mEngine->initializeDefaultPipeline(0);
-        if (ox::oxGenericPassPipeline* pipeline = mEngine->getPipeline())
+        if (ox::oxGenericPassPipeline* pipeline = mEngine->getPipeline()) {
+            for (const ox::oxGenericPassPipeline::Configuration& configuration : pipeline->getConfigurations())
+                for (ox::oxGenericPass* pass : configuration.passes)
+                    if (auto* lighting = dynamic_cast<ox::oxSoftwareRendererPassComputeLighting*>(pass))
+                        lighting->editComputation().setExposure(kThumbnailExposure);
             (void)pipeline->activateConfiguration("standard", true);
+        }
         mEngine->setBackgroundColor(Wm4::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
         mEngine->getSoftwareContext()->hierarchyUpdater = &mUpdater;
     }

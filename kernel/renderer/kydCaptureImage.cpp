@@ -105,9 +105,9 @@ QImage kydCaptureImage::fromReadBack(const uint8_t* rgba, int width, int height)
     return image;
 }
 
-QImage kydCaptureImage::fromLitReadBack(const float* rgba, const float* depth, int width, int height)
+QImage kydCaptureImage::fromLitReadBack(const float* rgba, const float* depth, int width, int height, float exposure)
 {
-    if (!rgba || !depth || width <= 0 || height <= 0)
+    if (!rgba || !depth || width <= 0 || height <= 0 || !(exposure > 0.0f) || !std::isfinite(exposure))
         return {};
     std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
     // As the GL conversion to an 8-bit target: clamped, to the nearest level.
@@ -117,7 +117,7 @@ QImage kydCaptureImage::fromLitReadBack(const float* rgba, const float* depth, i
         float g = rgba[i * 4 + 1];
         float b = rgba[i * 4 + 2];
         if (depth[i] != 1.0f)
-            ox::applyDisplayTone(r, g, b);
+            ox::applyDisplayTone(r, g, b, exposure);
         bytes[i * 4] = level(r);
         bytes[i * 4 + 1] = level(g);
         bytes[i * 4 + 2] = level(b);

@@ -34,8 +34,10 @@ struct KYD_KERNEL_API kydCaptureImage {
     [[nodiscard]] static QImage fromReadBack(const uint8_t* rgba, int width, int height);
     // The same from the lit float picture and its depth (rows bottom up):
     // where something was drawn (depth under 1) the colour goes through the
-    // display tone as on screen; the background is kept as chosen.
-    [[nodiscard]] static QImage fromLitReadBack(const float* rgba, const float* depth, int width, int height);
+    // display tone as on screen, with the exposure of the lights it was lit
+    // by (a positive number); the background is kept as chosen.
+    [[nodiscard]] static QImage fromLitReadBack(const float* rgba, const float* depth, int width, int height,
+                                                float exposure);
 };
 
 } // namespace kyd

@@ -7,6 +7,7 @@
 #include "kernel/renderer/SoftwareHierarchyUpdater.h"
 #include "kernel/renderer/SoftwareThumbnailRenderer.h"
 #include "kernel/renderer/kydCapturePassInterface.h"
+#include "kernel/renderer/kydDefaultLights.h"
 #include "kernel/selection/KydGetCenterVisitor.h"
 
 #include "rendering/device/oxGLRenderer.h"
@@ -14,11 +15,13 @@
 #include "rendering/lighting/oxEnvironmentMapLoader.h"
 #include "rendering/shading/oxShaderMgr.h"
 #include "rendering/streaming/oxCoreResourceRequestClient.h"
+#include "softrenderer/effects/oxSoftwareRendererPassComputeLighting.h"
 #include "softrenderer/engine/oxSoftwareRendererResourceRequestClient.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/engine/oxTiledRendering.h"
 #include "scenegraph/lights/oxLight.h"
 #include "scenegraph/lights/oxLightNode.h"
@@ -69,7 +72,7 @@ oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
     mAnalyzer.setLODPolicy(mLodPolicy.get());
     mScene = new ox::oxScene;
     mScene->SetName("Root");
-    mScene->setAmbiant(Wm4::ColorRGB(0.5f, 0.5f, 0.55f));
+    mScene->setColor(Wm4::Vector3<float>(kViewSceneColour[0], kViewSceneColour[1], kViewSceneColour[2]));
     mAssemblies = attachGroup(mScene.get(), "Assemblies");
     mAllFeatures = attachGroup(mScene.get(), "All features");
     mCutPlanes = attachGroup(mAllFeatures, "CutPlanes");
@@ -83,7 +86,7 @@ oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
     mFeatures = attachGroup(mAllFeatures, "Features");
 
     mThumbnailScene = new ox::oxScene;
-    mThumbnailScene->setAmbiant(Wm4::ColorRGB(0.3f, 0.3f, 0.3f));
+    mThumbnailScene->setAmbiant(Wm4::ColorRGB(kThumbnailAmbient, kThumbnailAmbient, kThumbnailAmbient));
 }
 
 oxDMRenderer::~oxDMRenderer()
@@ -399,24 +402,13 @@ void oxDMRenderer::updateDefaultLights(const Wm4::Box3<float>&)
         // however it is turned.
         mDefaultLights = new ox::oxNode;
         camera->attachChild(mDefaultLights);
-        struct Placement {
-            Wm4::Vector3<float> position;
-            Wm4::Vector3<float> direction;
-        };
         // Written in a camera space that looks along -Z with X to the right;
         // the camera node looks along its local X with Z to the right, so
         // (x, y, z) there is (-z, y, x) here. Taken as they stand, two of the
         // lights shone from behind the model towards the viewer, and their
         // grazing reflections washed faces turned sideways to white.
-        const Placement placements[] = {
-            {{3274.0f, 210.0f, -4433.0f}, {-0.588f, -0.537f, 0.604f}},
-            {{2725.0f, 210.0f, 1746.0f}, {-0.939f, -0.0f, -0.342f}},
-            {{-4788.0f, 210.0f, 1746.0f}, {0.614f, -0.078f, -0.786f}},
-        };
-        const auto toCameraNode = [](const Wm4::Vector3<float>& v) {
-            return Wm4::Vector3<float>(-v.Z(), v.Y(), v.X());
-        };
-        for (const Placement& placement : placements) {
+        const auto toCameraNode = [](const float (&v)[3]) { return Wm4::Vector3<float>(-v[2], v[1], v[0]); };
+        for (const DefaultLightPlacement& placement : kDefaultLightPlacements) {
             auto* light = new ox::oxLight(ox::oxLight::LT_DIRECTIONAL);
             light->setAmbient(Wm4::ColorRGB(0.0f, 0.0f, 0.0f));
             light->setDiffuse(Wm4::ColorRGB(1.0f, 1.0f, 1.0f));
@@ -427,12 +419,19 @@ void oxDMRenderer::updateDefaultLights(const Wm4::Box3<float>&)
             light->setPosition(toCameraNode(placement.position));
             light->setDirection(toCameraNode(placement.direction));
             if (mEngineType == SoftwareEngine)
-                light->setIntensity(0.8f);
+                light->setIntensity(kSoftwareViewLightIntensity);
             mDefaultLights->attachChild(new ox::oxLightNode(light));
         }
         if (mEngineType == SoftwareEngine) {
+            // The exposure goes with these lights: a scene lit by others
+            // keeps the tone's own.
+            if (ox::oxGenericPassPipeline* pipeline = mEngine->getPipeline())
+                for (const ox::oxGenericPassPipeline::Configuration& configuration : pipeline->getConfigurations())
+                    for (ox::oxGenericPass* pass : configuration.passes)
+                        if (auto* lighting = dynamic_cast<ox::oxSoftwareRendererPassComputeLighting*>(pass))
+                            lighting->editComputation().setExposure(kSoftwareViewExposure);
             auto* ambient = new ox::oxLight(ox::oxLight::LT_AMBIENT);
-            ambient->setAmbient(Wm4::ColorRGB(0.35f, 0.35f, 0.35f));
+            ambient->setAmbient(Wm4::ColorRGB(kSoftwareViewAmbient, kSoftwareViewAmbient, kSoftwareViewAmbient));
             // The software engine scales every light by its intensity, which starts at 0.
             ambient->setIntensity(1.0f);
             mDefaultLights->attachChild(new ox::oxLightNode(ambient));

@@ -9,6 +9,7 @@
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/SoftwareThumbnailRenderer.h"
+#include "kernel/renderer/kydDefaultLights.h"
 #include "kernel/renderer/oxGLCapturePass.h"
 
 #include "rendering/passes/GBufferFormat.h"
@@ -246,7 +247,7 @@ void oxDMRenderer::updateThumbnailDefaultLights(const Wm4::Sphere3<float>& bound
         for (int index = 0; index < 2; ++index) {
             char name[48];
             auto* light = new ox::oxLight(ox::oxLight::LT_POINT);
-            light->setDiffuse(Wm4::ColorRGB(0.8f, 0.8f, 0.8f));
+            light->setDiffuse(Wm4::ColorRGB(kThumbnailLightDiffuse, kThumbnailLightDiffuse, kThumbnailLightDiffuse));
             light->setSpecular(Wm4::ColorRGB(0.7f, 0.7f, 0.7f));
             light->setSpecularUsed(index == 0);
             light->setCastShadow(false);
@@ -266,7 +267,7 @@ void oxDMRenderer::updateThumbnailDefaultLights(const Wm4::Sphere3<float>& bound
         // keeps the faces turned away from both lights readable.
         if (mSoftwareCapture) {
             auto* ambient = new ox::oxLight(ox::oxLight::LT_AMBIENT);
-            ambient->setAmbient(Wm4::ColorRGB(0.3f, 0.3f, 0.3f));
+            ambient->setAmbient(Wm4::ColorRGB(kThumbnailAmbient, kThumbnailAmbient, kThumbnailAmbient));
             ambient->setIntensity(1.0f);
             auto* node = new ox::oxLightNode(ambient);
             mThumbnailScene->attachChild(node);

@@ -4,6 +4,7 @@
 #include "kernel/passes/oxGLBuildCaptureBatchesPass.h"
 #include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/kydCaptureImage.h"
+#include "kernel/renderer/kydDefaultLights.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
@@ -184,7 +185,8 @@ void oxGLCapturePass::drawCapture(ox::oxOpenGLPassRenderingContext& context)
                 glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
             }
             glBindTexture(GL_TEXTURE_2D, 0);
-            const QImage drawn = kydCaptureImage::fromLitReadBack(pixels.data(), depths.data(), width, height);
+            const QImage drawn =
+                kydCaptureImage::fromLitReadBack(pixels.data(), depths.data(), width, height, kThumbnailExposure);
             request.picture = kydCaptureImage::fit(drawn, kydCaptureImage::findContentBox(drawn), request.width,
                                                    request.height);
         }

@@ -63,6 +63,7 @@ struct tLightingJob {
     float m00, m30, m11, m31, m22, m32;
     const tLightRecords* records;
     __m128 ambient[3];
+    float exposure;
     unsigned tileSize;
     unsigned tilesX;
     bool perspective;
@@ -277,24 +278,30 @@ void lightTile(unsigned tile, const tLightingJob& job)
         const __m128 dither =
             _mm_mul_ps(_mm_setr_ps(ditherRow[0][dx], ditherRow[0][dx + 1], ditherRow[1][dx], ditherRow[1][dx + 1]),
                        splat(1.0f / 17.0f));
+        // The display tone (oxDisplayTone.h), lane by lane: exposed, levels
+        // up to the knee on their gentle quadratic, the brightest channel
+        // above it rolled off and the other two scaled with it, which keeps
+        // the paint's hue.
+        const __m128 exposure = splat(job.exposure);
         __m128 values[3];
         for (int c = 0; c < 3; ++c) {
             values[c] = _mm_mul_ps(_mm_add_ps(job.ambient[c], group.diffuse[c]), surface[c]);
             values[c] = _mm_add_ps(values[c], _mm_and_ps(shiny, _mm_mul_ps(group.specular[c], strength)));
+            values[c] = _mm_mul_ps(values[c], exposure);
         }
-        // The display tone (oxDisplayTone.h), lane by lane: levels up to the
-        // knee as they are, the brightest channel above it rolled off and
-        // the other two scaled with it, which keeps the paint's hue.
         const __m128 peak = _mm_max_ps(_mm_max_ps(values[0], values[1]), values[2]);
         const float knee = ox::kDisplayToneKnee * 255.0f;
         const float span = (1.0f - ox::kDisplayToneKnee) * 255.0f;
         const __m128 bright = _mm_cmpgt_ps(peak, splat(knee));
-        const __m128 over = _mm_div_ps(_mm_sub_ps(peak, splat(knee)), splat(span));
+        const __m128 over = _mm_div_ps(_mm_sub_ps(peak, splat(knee)), splat(span / (1.0f + ox::kDisplayToneContrast)));
         const __m128 shown =
             _mm_add_ps(splat(knee), _mm_mul_ps(splat(span), _mm_div_ps(over, _mm_add_ps(splat(1.0f), over))));
         // Only bright lanes divide by their peak: a dark one may have none.
+        const float contrast = ox::kDisplayToneContrast;
+        const __m128 below = _mm_add_ps(splat(1.0f - contrast),
+                                        _mm_mul_ps(splat(contrast / knee), _mm_max_ps(peak, _mm_setzero_ps())));
         const __m128 fit = _mm_or_ps(_mm_and_ps(bright, _mm_div_ps(shown, _mm_max_ps(peak, splat(knee)))),
-                                     _mm_andnot_ps(bright, splat(1.0f)));
+                                     _mm_andnot_ps(bright, below));
         __m128i channels[3];
         for (int c = 0; c < 3; ++c) {
             const __m128 value = _mm_min_ps(_mm_add_ps(_mm_mul_ps(values[c], fit), dither), splat(255.0f));
@@ -358,6 +365,7 @@ struct srLightingComputation::State {
     Wm4::Vector2<float> subPixelOffset{0.5f, 0.5f};
     srThreadPool<tLightingFunctor> pool{tLightingFunctor(), 1, nullptr};
     unsigned threadCount = 1;
+    float exposure = ox::kDisplayToneExposure;
 };
 
 srLightingComputation::srLightingComputation() : mState(std::make_unique<State>())
@@ -404,6 +412,18 @@ void srLightingComputation::setNoThreads(unsigned n)
 unsigned srLightingComputation::getNoThreads() const
 {
     return mState->threadCount;
+}
+
+void srLightingComputation::setExposure(float exposure)
+{
+    if (!(exposure > 0.0f) || !std::isfinite(exposure))
+        return;
+    mState->exposure = exposure;
+}
+
+float srLightingComputation::getExposure() const
+{
+    return mState->exposure;
 }
 
 void srLightingComputation::computeLighting()
@@ -498,6 +518,7 @@ void srLightingComputation::computeLighting()
         for (const tAmbientRecord& ambient : records.ambient)
             job.ambient[c] = _mm_add_ps(job.ambient[c], ambient.color[c]);
     }
+    job.exposure = state.exposure;
     job.tileSize = buffer->getTilePixelSize();
     job.tilesX = buffer->getNoTilesX();
     job.perspective = state.camera->isPerspective();

@@ -35,6 +35,10 @@ public:
     void setSubPixelOffset(const Wm4::Vector2<float>& offset);
     void setNoThreads(unsigned n);
     unsigned getNoThreads() const;
+    // The display tone's exposure for the lights given (oxDisplayTone.h);
+    // a value that is not a positive number is refused and the last kept.
+    void setExposure(float exposure);
+    float getExposure() const;
 
     // Needs the draw buffer with depth, colour and normal planes, and the
     // camera; does nothing without them.

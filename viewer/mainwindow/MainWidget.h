@@ -146,6 +146,7 @@ public:
     // kydGUIInterface
     void showFatalError(const QString& text) override;
     void setLoadingVisible(bool visible, bool cancellable) override;
+    bool isLoadingShown() const;
     void addErrorMessage(const QString& title, int level, const QString& text) override;
     void setProgress(float value) override;
     void showErrorMessages() override;

@@ -186,6 +186,12 @@ void MainWidget::setLoadingVisible(bool visible, bool cancellable)
         leaveViewOnceEmpty(mQmlProxy, mQmlWidget, getQmlLoading(), getQmlToast());
 }
 
+bool MainWidget::isLoadingShown() const
+{
+    const QObject* loading = getQmlLoading();
+    return loading && loading->property("visible").toBool();
+}
+
 void MainWidget::setProgress(float value)
 {
     if (QObject* loading = getQmlLoading())

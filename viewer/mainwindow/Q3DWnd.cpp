@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace kyd {
 
@@ -187,6 +188,14 @@ void Q3DWnd::createDefaultCamera()
 bool Q3DWnd::isPickingEnabled() const
 {
     return mApplication && mApplication->getSelection().isPickingEnabled();
+}
+
+// A press on the loading overlay, on its cancel button or beside it, is
+// aimed at the overlay, not at the model under it; so is one that lands after
+// the load has ended but before the view has been drawn without the overlay.
+bool Q3DWnd::isLoadingShown() const
+{
+    return mLoadingPainted || (mMainWidget && mMainWidget->isLoadingShown());
 }
 
 // The click that closes the search results (they hide on the focus change
@@ -334,7 +343,9 @@ void Q3DWnd::onMousePress(QMouseEvent* event)
         mNavigationManager->mousePressEvent(event);
         return;
     }
-    if (event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton && isPickingEnabled()) {
+    mPickPressed = event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton && isPickingEnabled() &&
+                   !isLoadingShown();
+    if (mPickPressed) {
         mPressPosition = event->pos();
         mSelectionRect->setRect(QRectF(mPressPosition, QSizeF(0, 0)));
     }
@@ -401,6 +412,7 @@ void Q3DWnd::onMouseRelease(QMouseEvent* event)
 {
     const bool bandShown = mSelectionRect->isVisible();
     const bool dragged = mDragged;
+    const bool pickPressed = event->button() == Qt::LeftButton ? std::exchange(mPickPressed, false) : mPickPressed;
     const QRect band = mSelectionRect->rect().toRect();
     mSelectionRect->hide();
     mRubberBandArmed = false;
@@ -414,7 +426,7 @@ void Q3DWnd::onMouseRelease(QMouseEvent* event)
 
     const QPoint position = event->pos();
     if (event->button() == Qt::LeftButton) {
-        if (!isPickingEnabled() || isSearchResultListShown())
+        if (!pickPressed || !isPickingEnabled() || isSearchResultListShown())
             return;
         QRect pickRect(position, QSize(0, 0));
         if (bandShown)
@@ -443,7 +455,7 @@ void Q3DWnd::onMouseRelease(QMouseEvent* event)
 
 void Q3DWnd::onMouseDoubleClick(QMouseEvent* event)
 {
-    if ((event->pos() - mPressPosition).manhattanLength() > kClickSlopPixels)
+    if ((event->pos() - mPressPosition).manhattanLength() > kClickSlopPixels || isLoadingShown())
         return;
     // The release after a double click must not select what was just framed.
     const int away = QApplication::startDragDistance();
@@ -646,6 +658,13 @@ void Q3DWnd::dropEvent(QDropEvent* event)
 void Q3DWnd::drawBackground(QPainter* painter, const QRectF& rect)
 {
     QGraphicsView::drawBackground(painter, rect);
+}
+
+// Drawn last on every paint, unlike the background, which the view may keep.
+void Q3DWnd::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    mLoadingPainted = mMainWidget && mMainWidget->isLoadingShown();
+    QGraphicsView::drawForeground(painter, rect);
 }
 
 void Q3DWnd::triggerStats()

@@ -113,6 +113,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
     void createDefaultCamera();
@@ -123,6 +124,7 @@ private:
     void onMouseDoubleClick(QMouseEvent* event);
     bool isPickingEnabled() const;
     bool isSearchResultListShown() const;
+    bool isLoadingShown() const;
     oxDMRenderer* renderer() const;
     // Hands both objects to the renderer, which deletes them after the answer.
     void requestPick(const QRect& rect, const QPoint& position, KydPickingListener* listener,
@@ -144,6 +146,12 @@ private:
     bool mMouseInteractionEnabled = true;
     bool mDragged = false;
     bool mRubberBandArmed = false;
+    // The left press was the view's own, made where a pick may be made: a
+    // release after a press taken by the loading overlay, which may have gone
+    // meanwhile, picks nothing.
+    bool mPickPressed = false;
+    // The loading overlay was on the view when it was last drawn.
+    bool mLoadingPainted = false;
 };
 
 } // namespace kyd

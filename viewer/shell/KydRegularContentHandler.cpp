@@ -157,6 +157,24 @@ void KydRegularContentHandler::dropLoad()
         manager->dropAsyncLoad();
 }
 
+void KydRegularContentHandler::parkLoad()
+{
+    if (oxDMManager* manager = mApplication->getDMManager())
+        manager->parkAsyncLoad();
+}
+
+int KydRegularContentHandler::endParkedLoad(const oxDMComponentId& component, std::vector<QString>& messages)
+{
+    oxDMManager* manager = mApplication->getDMManager();
+    return manager ? manager->endParkedLoad(component, messages) : oxDMManager::OX_LOAD_FAILED;
+}
+
+void KydRegularContentHandler::dropParkedLoads()
+{
+    if (oxDMManager* manager = mApplication->getDMManager())
+        manager->dropParkedLoads();
+}
+
 bool KydRegularContentHandler::isInModel(const QString& file) const
 {
     oxDMManager* manager = mApplication->getDMManager();
@@ -176,6 +194,36 @@ void KydRegularContentHandler::replaceModel()
 {
     mReplacePending = false;
     mApplication->clearViewerApp();
+    const std::vector<LoadTask> parked = std::exchange(mParked, {});
+    for (const LoadTask& task : parked) {
+        // A file whose error abandons the run leaves the rest out, as it
+        // leaves out the files not read yet.
+        if (mCancelled)
+            break;
+        std::vector<QString> messages;
+        const int code = endParkedLoad(task.component, messages);
+        takeEndedLoad(task, code, messages);
+    }
+    dropParkedLoads();
+}
+
+void KydRegularContentHandler::takeEndedLoad(const LoadTask& task, int code, const std::vector<QString>& messages)
+{
+    // A file read to its end is in the model, also when the run was
+    // cancelled meanwhile.
+    if (code == oxDMManager::OX_LOAD_OK)
+        ++mRunLoaded;
+    if (code == oxDMManager::OX_LOAD_OK || code == oxDMManager::OX_LOAD_CACHE_OVERFLOW) {
+        mRunChangedModel = true;
+        if (mRunMarksProject)
+            if (kydProject* project = mApplication->editProject())
+                project->setModified(true);
+    }
+    if (!mCancelled && handleLoadError(code, messages, task.path))
+        mCancelled = true;
+    if (!mCancelled && code == oxDMManager::OX_LOAD_OK && task.component == oxDMComponentId::null)
+        if (kydProject* project = mApplication->editProject())
+            (void)project->addLoadedFile(task.path);
 }
 
 ox::oxEngineInterface* KydRegularContentHandler::engine() const
@@ -234,12 +282,13 @@ void KydRegularContentHandler::requestloadScenes(const QStringList& files, const
     // A model file opened into a new, untitled project stays on disk as the
     // user's own: closing the project loses nothing, so nothing is asked.
     // Added to a model, to a saved project or under a component, it makes
-    // a project that exists nowhere else.
+    // a project that exists nowhere else, once it is in the model: a file
+    // that is not read changes nothing.
     const oxDMManager* manager = mApplication->getDMManager();
     const bool added = !mReplacePending && manager && !manager->isEmpty();
-    if (kydProject* project = mApplication->editProject())
+    if (const kydProject* project = mApplication->editProject())
         if (added || (!mReplacePending && !project->getPath().isEmpty()) || !(parent == oxDMComponentId::null))
-            project->setModified(true);
+            mRunMarksProject = true;
     loadScenes(files, parent);
     mProgress = 0.0f;
 }
@@ -285,7 +334,8 @@ bool KydRegularContentHandler::loadScene(const LoadTask& task)
     int code = oxDMManager::OX_LOAD_UNSUPPORTED_FORMAT;
     if (isSupported(task.path)) {
         // A file the model already holds would be taken from the model
-        // rather than read again: that model goes first.
+        // rather than read again: that model goes first, and the files read
+        // for the next one go into it.
         if (mReplacePending && isInModel(task.path))
             replaceModel();
         std::list<QString> files = task.files;
@@ -370,30 +420,37 @@ bool KydRegularContentHandler::collectAndStartNext()
         const LoadTask task = std::move(*mCurrent);
         mCurrent.reset();
         mLoading = false;
-        std::vector<QString> messages;
-        int code = oxDMManager::OX_LOAD_OK;
         const oxDMManager* manager = mApplication->getDMManager();
-        if (mReplacePending && wasRead() && mCancelled && manager && !manager->isEmpty()) {
-            // The user stopped the open: the model shown stays, whatever
-            // the file in the load thread brought.
-            dropLoad();
-            code = oxDMManager::OX_LOAD_FAILED;
+        const bool read = wasRead();
+        // A model shown that the run is to replace stays whole until the
+        // run's last file has been read: each file read meanwhile waits
+        // aside, so that a cancel at any moment leaves the model as it was.
+        const bool keeping = mReplacePending && manager && !manager->isEmpty();
+        if (keeping && mCancelled) {
+            std::vector<QString> messages;
+            if (read)
+                dropLoad();
+            else
+                (void)endLoad(task.component, messages);
+            dropParkedLoads();
+            mParked.clear();
+        } else if (keeping && read && !mQueue.empty()) {
+            parkLoad();
+            mParked.push_back(task);
         } else {
-            if (mReplacePending && wasRead())
+            // A file that cannot be read leaves the model until the run's
+            // last file; then what was read replaces it.
+            if (mReplacePending && (read || !mParked.empty()) && (mQueue.empty() || !keeping))
                 replaceModel();
-            code = endLoad(task.component, messages);
+            std::vector<QString> messages;
+            const int code = endLoad(task.component, messages);
+            takeEndedLoad(task, code, messages);
         }
-        // A file read to its end is in the model, also when the run was
-        // cancelled meanwhile.
-        if (code == oxDMManager::OX_LOAD_OK)
-            ++mRunLoaded;
-        if (!mCancelled && handleLoadError(code, messages, task.path))
-            mCancelled = true;
-        if (!mCancelled && code == oxDMManager::OX_LOAD_OK && task.component == oxDMComponentId::null)
-            if (kydProject* project = mApplication->editProject())
-                (void)project->addLoadedFile(task.path);
         file = task.path;
     } else {
+        // The files left could not start: what was read replaces the model.
+        if (mReplacePending && !mParked.empty() && !mCancelled)
+            replaceModel();
         file = mLastFile;
     }
     mRunEndPending = false;
@@ -420,15 +477,21 @@ void KydRegularContentHandler::endRun()
     const bool cancelled = mCancelled;
     const uint32_t files = std::exchange(mRunFiles, 0u);
     const uint32_t loaded = std::exchange(mRunLoaded, 0u);
+    const bool changed = std::exchange(mRunChangedModel, false);
+    mRunMarksProject = false;
     mLoading = mCancelled = false;
     mRunEndPending = false;
     mApplication->removeFrameUpdater(this);
-    // A run that replaced nothing leaves the model, its views, states and
-    // undo steps as they were: only what the run locked is released.
-    if (std::exchange(mReplacePending, false))
+    // A run that replaced nothing, or added nothing, leaves the model, its
+    // views, states and undo steps as they were: only what the run locked is
+    // released.
+    if (std::exchange(mReplacePending, false) || !changed) {
+        dropParkedLoads();
+        mParked.clear();
         mApplication->sendAppEvent(kydAppEventLeftBusy);
-    else
+    } else {
         mApplication->updateAfterCompleteLoading(false);
+    }
     const oxDMManager* manager = mApplication->getDMManager();
     if (!manager || manager->isEmpty()) {
         if (kydProject* project = mApplication->editProject())

@@ -53,8 +53,8 @@ public:
     void requestloadScenes(const QStringList& files, const oxDMComponentId& parent) override;
     const std::vector<QString>& getSupportedFormats() const override { return mFormats; }
     bool isTrelkContentHandler() const override { return false; }
-    // The model goes once the first file of the run has been read; a run
-    // that reads none, or is cancelled first, leaves it shown.
+    // The model goes once every file of the run has been read, and only if
+    // one of them was; a cancelled run leaves it shown.
     bool takeReplace() override;
 
     // Reports one load result; true abandons the rest of the run.
@@ -77,6 +77,11 @@ protected:
     // Of the finished load, before it is ended.
     virtual bool wasRead() const;
     virtual void dropLoad();
+    // A finished load kept aside, read but not in the model, until the run's
+    // last file has been read: ended in the order kept, or dropped.
+    virtual void parkLoad();
+    virtual int endParkedLoad(const oxDMComponentId& component, std::vector<QString>& messages);
+    virtual void dropParkedLoads();
     virtual bool isInModel(const QString& file) const;
 
     oxDMIApplication* application() const { return mApplication; }
@@ -92,8 +97,12 @@ private:
     bool loadScene(const LoadTask& task);
     void finishLoad(const QString& file);
     void endRun();
-    // Empties the viewer for the model of the run that replaces it.
+    // Empties the viewer for the model of the run that replaces it, and puts
+    // the files read aside for it into the model.
     void replaceModel();
+    // What comes of a file's load that has ended: counted, reported and
+    // recorded in the project.
+    void takeEndedLoad(const LoadTask& task, int code, const std::vector<QString>& messages);
     bool prepareDriverFolders(const QString& firstFile);
     bool isSupported(const QString& file) const;
     void setGUIProgress(float value) const;
@@ -113,8 +122,16 @@ private:
     bool mCancelled = false;
     // Every task of the run failed to start: the next frame ends the run.
     bool mRunEndPending = false;
-    // The run replaces the model, which stays until a file of it has been read.
+    // The run replaces the model, which stays until the run's last file has
+    // been read.
     bool mReplacePending = false;
+    // Read for the model that replaces the one shown, in the order read.
+    std::vector<LoadTask> mParked;
+    // Files added to a model make a change of the project, once one of them
+    // is in the model.
+    bool mRunMarksProject = false;
+    // A file of the run reached the model.
+    bool mRunChangedModel = false;
     // The surface draws of the started file, made at the next frame while it is read.
     bool mSurfaceDrawsPending = false;
     QString mLastFile;

@@ -207,11 +207,8 @@ bool KydTrelkContentHandler::Steps::proceedSave(kydDocumentFile::SaveStep step)
 bool KydTrelkContentHandler::Steps::proceedLoad(kydDocumentFile::LoadStep step)
 {
     static constexpr float kStage[] = {0.0f, 0.0f, 0.0f, 0.1f, 0.2f, 0.75f, 0.8f, 0.9f, 0.95f, 1.0f};
-    if (step == kydDocumentFile::LOAD_DATABASE) {
-        // Converted files of the scene's drivers are not needed past its read.
-        (void)ox::oxDirUtils::ClearFolderUtf8(mHandler.formatCacheFolder().toUtf8().toStdString(), false);
+    if (step == kydDocumentFile::LOAD_DATABASE)
         mHandler.mNotifier->setCurrentStepMaxProgress(1.0);
-    }
     if (step != kydDocumentFile::LOAD_DONE && step > kydDocumentFile::LOAD_TYPE)
         mHandler.setStageProgress(kStage[step]);
     return step <= kydDocumentFile::LOAD_HEADER || !mHandler.isCancelled();
@@ -487,6 +484,11 @@ void KydTrelkContentHandler::finishLoad(const QString& path)
             (void)manager->addTrelkCacheItem(path, info.isFile() ? uint64_t(info.size()) : 0);
         }
     }
+    // The scene drivers' converted files are not needed past the read, but
+    // those of a model that stays (a read that failed or was cancelled, or
+    // one added to the model) are that model's own.
+    if (error == NoError && mModelWasEmpty)
+        (void)ox::oxDirUtils::ClearFolderUtf8(formatCacheFolder().toUtf8().toStdString(), false);
     // The scene's cache file is known to the cache, read or not.
     if (manager && !mLoadCacheFile.isEmpty())
         manager->addCacheFile(mLoadCacheFile.toUtf8().toStdString());

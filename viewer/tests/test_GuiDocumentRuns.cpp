@@ -20,24 +20,34 @@
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
+#include "kernel/document/kydDocument.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QtEndian>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QUndoStack>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -97,6 +107,26 @@ protected:
     bool wasRead() const override { return true; }
     void dropLoad() override { ++drops; }
     bool isInModel(const QString&) const override { return false; }
+};
+
+// The kernel's own reads, counted as they start, each taken as finished only
+// once the test lets it go: the frames that the view's paints run meanwhile
+// cannot take the run further.
+class CountedReads : public KydRegularContentHandler {
+public:
+    using KydRegularContentHandler::KydRegularContentHandler;
+    int starts = 0;
+    bool holding = false;
+    bool held = false;
+
+protected:
+    int startLoad(const std::list<QString>& files, const kydTesselationInfos& tessellation) override
+    {
+        ++starts;
+        held = holding;
+        return KydRegularContentHandler::startLoad(files, tessellation);
+    }
+    bool isLoadFinished() const override { return !held && KydRegularContentHandler::isLoadFinished(); }
 };
 
 class GuiDocumentRuns : public IllustrateTest {
@@ -500,6 +530,9 @@ private:
         for (const QLabel* label : dialog.findChildren<QLabel*>())
             if (label->isVisible() && !label->text().isEmpty())
                 labels << label->text();
+        for (const QTextEdit* text : dialog.findChildren<QTextEdit*>())
+            if (text->isVisible() && !text->toPlainText().isEmpty())
+                labels << text->toPlainText();
         asked << labels.join(QLatin1Char('|'));
         answerBox(dialog, mAnswers.isEmpty() ? QString() : mAnswers.takeFirst());
     }
@@ -638,6 +671,339 @@ TEST_F(GuiDocumentRuns, ASaveOverAProjectAnotherViewerSavedSinceAsksAndEachAnswe
         ASSERT_TRUE(settle());
         EXPECT_TRUE(none.asked.isEmpty()) << none.asked.join('\n').toStdString();
     }
+}
+
+
+// Reads stand in for the regular handler for as long as they live.
+class HandlerSwap {
+public:
+    HandlerSwap(PluginManager& app, KydRegularContentHandler& own, KydRegularContentHandler& stand)
+        : mApp(app), mOwn(own), mStand(stand)
+    {
+        EXPECT_TRUE(mApp.unregisterContentHandler(&mOwn));
+        EXPECT_TRUE(mApp.registerContentHandler(&mStand));
+    }
+    ~HandlerSwap()
+    {
+        (void)mApp.unregisterContentHandler(&mStand);
+        (void)mApp.registerContentHandler(&mOwn);
+    }
+    HandlerSwap(const HandlerSwap&) = delete;
+    HandlerSwap& operator=(const HandlerSwap&) = delete;
+
+private:
+    PluginManager& mApp;
+    KydRegularContentHandler& mOwn;
+    KydRegularContentHandler& mStand;
+};
+
+std::vector<QString> sortedNames(const std::vector<QString>& paths)
+{
+    std::vector<QString> names;
+    for (const QString& path : paths)
+        names.push_back(QFileInfo(path).fileName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An open of several files over a model, read by the kernel: the model, its
+// views and its work stay until the last file has been read; a cancel at
+// any moment leaves them and reads no further file; files that cannot be
+// read are named, and the others replace the model.
+TEST_F(GuiDocumentRuns, AnOpenOfSeveralFilesKeepsTheModelUntilTheLastIsRead)
+{
+    PluginManager& app = application();
+    CountedReads reads(&app);
+    HandlerSwap swap(app, *controller->getRegularContentHandler(), reads);
+    struct Row {
+        const char* name;
+        std::vector<const char*> files; // a triangle each, but "empty.obj" and "notes.xyz"
+        int cancelAtStart;              // 0: not cancelled
+        std::vector<QString> loaded;    // what the project holds after, the plate when empty
+        const char* refused;            // the file the box names
+    };
+    const std::vector<Row> rows{
+        {"every file read", {"a.obj", "b.obj", "c.obj"}, 0, {"a.obj", "b.obj", "c.obj"}, nullptr},
+        {"cancelled while the second is read", {"a.obj", "b.obj", "c.obj"}, 2, {}, nullptr},
+        {"cancelled while the last is read", {"a.obj", "b.obj", "c.obj"}, 3, {}, nullptr},
+        {"one in the middle unreadable", {"a.obj", "empty.obj", "c.obj"}, 0, {"a.obj", "c.obj"}, "empty.obj"},
+        {"the last one read unreadable", {"empty.obj", "b.obj", "c.obj"}, 0, {"b.obj", "c.obj"}, "empty.obj"},
+        {"one that no reader takes", {"tri.obj", "notes.xyz", "parts.obj"}, 0, {"parts.obj", "tri.obj"}, "notes.xyz"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("case ") + row.name);
+        app.clearViewerApp();
+        loadPlate();
+        const Shown before = shown();
+        const std::vector<QString> plate = app.editProject()->getLoadedFiles();
+        QStringList files;
+        for (const char* name : row.files) {
+            const QString path = mFolders.path(QStringLiteral("models/") + QString::fromLatin1(name));
+            const std::string kind = name;
+            writeFile(path, kind == "empty.obj"   ? QByteArray()
+                            : kind == "notes.xyz" ? QByteArray("not a model")
+                                                  : QByteArray("v 0 0 0\nv 10 0 0\nv 0 10 0\nf 1 2 3\n"));
+            files << path;
+        }
+        reads.starts = 0;
+        reads.holding = true;
+        prompts.opened = files;
+        BoxScript boxes({});
+        trigger("Open");
+        bool keptWhileRead = true;
+        bool cancelClicked = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (reads.isRunning() && waited.elapsed() < 30000) {
+            if (reads.held) {
+                if (!(shown() == before))
+                    keptWhileRead = false;
+                if (reads.starts == row.cancelAtStart && !cancelClicked) {
+                    QTest::qWait(300);
+                    clickOverlay("cancelButton");
+                    cancelClicked = true;
+                    EXPECT_TRUE(reads.isCancelled());
+                }
+                reads.held = false;
+            }
+            app.onFrameUpdate();
+            QTest::qWait(2);
+        }
+        reads.holding = false;
+        ASSERT_TRUE(frameUntil([this] { return idle(); }));
+        EXPECT_TRUE(keptWhileRead) << "the model was replaced before the last file was read";
+        EXPECT_EQ(boxes.asked.size(), row.refused ? 1 : 0) << boxes.asked.join('\n').toStdString();
+        if (row.refused && !boxes.asked.isEmpty())
+            EXPECT_TRUE(boxes.asked.front().contains(QString::fromLatin1(row.refused)))
+                << boxes.asked.front().toStdString();
+        EXPECT_TRUE(panelsTakeInput());
+        if (row.cancelAtStart != 0) {
+            EXPECT_EQ(reads.starts, row.cancelAtStart) << "no further file was read";
+            EXPECT_EQ(shown(), before) << shown().instances << " instances, " << shown().views << " views";
+            EXPECT_EQ(app.editProject()->getLoadedFiles(), plate);
+            QQuickItem* toast = overlayItem("messageText");
+            ASSERT_NE(toast, nullptr);
+            EXPECT_TRUE(frameUntil([&] {
+                return toast->property("text").toString() ==
+                       QStringLiteral("Loading cancelled: 0 of %1 files loaded").arg(row.files.size());
+            })) << toast->property("text").toString().toStdString();
+        } else {
+            EXPECT_EQ(sortedNames(app.editProject()->getLoadedFiles()), row.loaded);
+            EXPECT_EQ(app.getDMManager()->getRootInstanceIds().size(), row.loaded.size()) << "the plate is gone";
+            EXPECT_FALSE(app.editProject()->isModified());
+        }
+    }
+}
+
+// A file added to the model that cannot be read changes nothing, whichever
+// way it came: the model, the project's unsaved state and the undo steps
+// stay as they were.
+TEST_F(GuiDocumentRuns, AnAdditionThatCannotBeReadChangesNothing)
+{
+    loadPlate();
+    PluginManager& app = application();
+    // Stands for the user's move of the plate.
+    stack().push(new QUndoCommand(QStringLiteral("Move")));
+    app.editProject()->setModified(false);
+    QByteArray noise(4096, '\0');
+    uint32_t state = 165;
+    for (char& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    enum class Way { Import, Merge, Drop };
+    const struct {
+        const char* name;
+        Way way;
+        const char* file;
+        QByteArray bytes;
+    } rows[] = {
+        {"import of an empty OBJ", Way::Import, "empty.obj", QByteArray()},
+        {"import of random bytes named STL", Way::Import, "noise.stl", noise},
+        {"drop of random bytes named STL", Way::Drop, "dropped.stl", noise},
+        {"merge of a second start's empty OBJ", Way::Merge, "handed.obj", QByteArray()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("case ") + row.name);
+        const QString file = mFolders.path(QStringLiteral("models/") + QString::fromLatin1(row.file));
+        writeFile(file, row.bytes);
+        const Shown before = shown();
+        const int steps = stack().count();
+        BoxAnswerer boxes{QString()};
+        const auto settled = [&] { return frameUntil([&] { return boxes.count() > 0 && idle(); }); };
+        switch (row.way) {
+        case Way::Import:
+            prompts.opened = QStringList{file};
+            trigger("Import");
+            EXPECT_TRUE(settled());
+            break;
+        case Way::Merge:
+            EXPECT_TRUE(answerPopupWith([&] {
+                controller->parseMessage({file});
+                EXPECT_TRUE(settled());
+            }, [](QMenu& menu) -> QAction* {
+                for (QAction* entry : menu.actions())
+                    if (entry->text() == QStringLiteral("Merge to current project"))
+                        return entry;
+                return nullptr;
+            }));
+            break;
+        case Way::Drop:
+            // As the 3D view hands over the files dropped on it.
+            EXPECT_TRUE(answerPopup([&] {
+                app.getMainWidget()->handleDroppedFiles({file}, QPoint(-1, -1));
+                EXPECT_TRUE(settled());
+            }, QVariant(int(MainWidget::DropMerge))));
+            break;
+        }
+        EXPECT_EQ(boxes.count(), 1) << "the refusal is said";
+        EXPECT_EQ(shown(), before) << shown().instances << " instances, modified " << shown().modified;
+        EXPECT_EQ(stack().count(), steps);
+        EXPECT_TRUE(stack().canUndo());
+        EXPECT_FALSE(app.getMainWidget()->getProjectLabelText().contains(QLatin1Char('*')))
+            << app.getMainWidget()->getProjectLabelText().toStdString();
+        EXPECT_TRUE(panelsTakeInput());
+    }
+    // New has nothing to ask about.
+    BoxAnswerer answerer{QStringLiteral("Cancel")};
+    trigger("New");
+    EXPECT_EQ(answerer.count(), 0);
+}
+
+// A press on the loading overlay is the overlay's, also one that lands as the
+// load ends, before the view is drawn without the overlay: it never picks the
+// model under it.
+TEST_F(GuiDocumentRuns, APressOnTheLoadingOverlayNeverPicks)
+{
+    loadPlate();
+    PluginManager& app = application();
+    HeldReads reads(&app);
+    HandlerSwap swap(app, *controller->getRegularContentHandler(), reads);
+    Q3DWnd* view = app.getMainWidget()->get3DWnd();
+    const oxDMRenderer* renderer = app.getDMRenderer();
+    const auto loadUntilShown = [&] {
+        ASSERT_TRUE(app.loadScenes({triangleFile("more.obj")}, false, oxDMComponentId::null));
+        QTest::qWait(300);
+        ASSERT_TRUE(overlayItem("cancelButton")->isVisible());
+    };
+    // Ended within the frame, with no turn of the event loop that would draw
+    // the view again.
+    const auto endLoad = [&] {
+        reads.finished = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (reads.isRunning() && waited.elapsed() < 10000)
+            app.onFrameUpdate();
+        ASSERT_FALSE(reads.isRunning());
+    };
+    loadUntilShown();
+    QQuickItem* button = overlayItem("cancelButton");
+    const QPoint at = view->mapFromScene(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+    endLoad();
+    QTest::qWait(100);
+
+    const struct {
+        const char* name;
+        bool pressWhileShown;
+    } rows[] = {{"clicked once the load ended, before the view was drawn again", false},
+                {"pressed on the button, released once the load ended", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("case ") + row.name);
+        loadUntilShown();
+        if (row.pressWhileShown)
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+        endLoad();
+        if (!row.pressWhileShown)
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_FALSE(renderer->isPickPending());
+        QTest::qWait(100);
+    }
+
+    // Once the view is drawn without the overlay, a click there picks.
+    view->viewport()->repaint();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(renderer->isPickPending());
+}
+
+
+// The project with the bytes of one section, found through its index, made
+// unreadable; the rest as it was.
+QByteArray withSectionSpoiled(QByteArray project, uint32_t type)
+{
+    const char* index = project.constData() + kydDocument::kHeaderSize;
+    const uint32_t count = qFromLittleEndian<quint32>(index);
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* entry = index + 4 + size_t(i) * kydDocument::kEntrySize;
+        if (qFromLittleEndian<quint32>(entry) != type)
+            continue;
+        const auto offset = qint64(qFromLittleEndian<quint64>(entry + 4));
+        const auto size = qint64(qFromLittleEndian<quint64>(entry + 12));
+        if (offset + size <= project.size())
+            std::fill(project.begin() + offset, project.begin() + offset + size, char(0xff));
+    }
+    return project;
+}
+
+// A project read that fails, also past its scene, leaves the model shown and
+// the converted files that model reads its data back from (the FBX reader's
+// out-of-core blocks and media among them); a project that reads replaces
+// the model, and those files go with it.
+TEST_F(GuiDocumentRuns, AProjectReadThatFailsKeepsTheConvertedFilesOfTheModelShown)
+{
+    loadPlate();
+    PluginManager& app = application();
+    const QString project = mFolders.path("projects/plate.qor3d");
+    QDir().mkpath(QFileInfo(project).absolutePath());
+    ASSERT_TRUE(app.saveScene(project));
+    ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    QFile saved(project);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray whole = saved.readAll();
+    ASSERT_GT(whole.size(), 100);
+    const QString converted =
+        app.getSettings().value(QStringLiteral("DBCache/cacheDirectory")).toString() + "/3DTrelkFormatCache";
+    const QStringList kept{converted + "/fbx/oxFBX1_kept/file_0.dat", converted + "/fbxmedia/texture.png"};
+    for (const QString& file : kept) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        writeFile(file, "kept");
+    }
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"its database spoiled", withSectionSpoiled(whole, kydDocument::SECTION_DATABASE)},
+        {"its views spoiled", withSectionSpoiled(whole, kydDocument::SECTION_ILLUSTRATE)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("case ") + row.name);
+        ASSERT_NE(row.bytes, whole);
+        const QString file = mFolders.path("projects/damaged.qor3d");
+        writeFile(file, row.bytes);
+        app.editProject()->setModified(true);
+        const Shown before = shown();
+        prompts.opened = QStringList{file};
+        {
+            BoxAnswerer answerer{QStringLiteral("DISCARD")};
+            trigger("Open");
+            ASSERT_TRUE(frameUntil([this] { return idle(); }));
+            EXPECT_EQ(answerer.count(), 2) << "the question and the refusal";
+        }
+        EXPECT_EQ(shown(), before);
+        for (const QString& path : kept)
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+
+    prompts.opened = QStringList{project};
+    {
+        BoxAnswerer answerer{QStringLiteral("DISCARD")};
+        trigger("Open");
+        ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    }
+    EXPECT_EQ(app.editProject()->getPath(), project);
+    for (const QString& path : kept)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "viewer/shell/detail/kydGraphicsDriverWarmUp.h"
 
+#include "system/testsupport/oxTestLibraryPages.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
@@ -123,6 +125,25 @@ TEST(GuiDriverWarmUp, TheGuiThreadsFirstWindowMayComeWhileTheDriverStarts)
     EXPECT_EQ(warmUp->waitForOutcome(), WarmUp::Outcome::Warmed);
     // A second one on a connection whose driver is up answers the same.
     EXPECT_EQ(WarmUp(QX11Info::display()).waitForOutcome(), WarmUp::Outcome::Warmed);
+}
+
+// The driver's load brings the software driver's shader compiler in nearly
+// whole; nothing compiles before the first window's programs, which fault
+// back what they run, and the first window still draws.
+TEST(GuiDriverWarmUp, TheWarmedDriverKeepsNoneOfItsShaderCompilersCodeResident)
+{
+    if (!onAnXServer())
+        GTEST_SKIP() << "needs an X server";
+    auto warmUp = WarmUp::StartForApplication();
+    ASSERT_NE(warmUp, nullptr);
+    ASSERT_EQ(warmUp->waitForOutcome(), WarmUp::Outcome::Warmed);
+    const ox::test::LibraryPages compiler = ox::test::libraryReadOnlyPages("libLLVM");
+    if (compiler.mappedKb == 0)
+        GTEST_SKIP() << "the driver compiles without LLVM";
+    EXPECT_LT(compiler.residentKb, compiler.mappedKb / 16)
+        << compiler.residentKb << " KB of " << compiler.mappedKb << " KB resident";
+    GuiDrawing gui;
+    EXPECT_EQ(clearAndRead(gui.context, gui.window, 1.0f, 1.0f, 0.0f), 0xffff00u);
 }
 
 } // namespace

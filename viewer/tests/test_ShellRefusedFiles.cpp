@@ -42,11 +42,12 @@ protected:
     }
 
     // The box's entries for one file loaded alone, as (title, text); none
-    // when no handler takes the file.
+    // when no handler takes the file (taken is then false).
     std::vector<std::pair<std::string, std::string>> load(const QString& path)
     {
         viewer.gui().entries.clear();
-        if (!viewer.loadScenes({path}, true, oxDMComponentId::null))
+        taken = viewer.loadScenes({path}, true, oxDMComponentId::null);
+        if (!taken)
             return {};
         QElapsedTimer waited;
         waited.start();
@@ -62,6 +63,7 @@ protected:
     }
 
     std::unique_ptr<KydRegularContentHandler> handler;
+    bool taken = false;
 };
 
 QByteArray randomBytes(size_t count, unsigned seed)
@@ -98,25 +100,40 @@ TEST_F(ShellRefusedFiles, EveryReadersRefusalNamesItsReason)
         QString file;
         QByteArray bytes;
         const char* told; // a reason known to be given, or null
+        bool noise = false; // no format's file: it must be refused
     };
     std::vector<Row> rows{
         {"a truncated stream", "cut.veb", halfOf("veb"), "count beyond the end of the data"},
         {"a truncated compressed stream", "cut.vez", halfOf("vez"), nullptr},
-        {"random bytes as VRML", "noise.wrl", randomBytes(5000, 0), "does not start with a #VRML header"},
+        {"random bytes as VRML", "noise.wrl", randomBytes(5000, 0), "does not start with a #VRML header", true},
     };
     // Every extension a reader of the registry takes, as random bytes.
     unsigned seed = 1;
     for (const std::string& extension : ox::oxIoManager::get().getMeshManager().getLoadExtensions())
         rows.push_back({"random bytes as ." + extension, QString::fromStdString("noise" + std::to_string(seed) + "." +
                                                                                 extension),
-                        randomBytes(5000, seed++), nullptr});
+                        randomBytes(5000, seed++), nullptr, true});
 
     QDir().mkpath(mFolders.path("models"));
     int refusals = 0;
     for (const Row& row : rows) {
         const QString path = mFolders.path("models/" + row.file);
         writeFile(path, row.bytes);
+        const uint32_t instancesBefore = viewer.getDMManager()->getNbInstances();
         const auto entries = load(path);
+        if (row.noise) {
+            EXPECT_EQ(viewer.getDMManager()->getNbInstances(), instancesBefore) << "case " << row.name;
+            // The box tells the reason, not the file's bytes line by line.
+            EXPECT_LE(entries.size(), 8u) << "case " << row.name;
+            for (const auto& [title, text] : entries) {
+                const QString shown = QString::fromStdString(text);
+                EXPECT_LE(shown.size(), 300) << "case " << row.name << ": " << text;
+                const bool printable = std::all_of(shown.begin(), shown.end(), [](QChar c) {
+                    return c.isPrint() && c != QChar::ReplacementCharacter;
+                });
+                EXPECT_TRUE(printable) << "case " << row.name << ": " << text;
+            }
+        }
         const std::string suffix = " (" + QFileInfo(path).completeBaseName().toStdString() + ")";
         bool refused = false;
         std::string reasons;
@@ -127,7 +144,8 @@ TEST_F(ShellRefusedFiles, EveryReadersRefusalNamesItsReason)
                 reasons += text + "\n";
             EXPECT_EQ(text.find("An unknown error occurred"), std::string::npos) << "case " << row.name;
         }
-        if (row.told)
+        // A kind the open paths do not offer is left alone, which is no load either.
+        if (row.told || (row.noise && taken))
             EXPECT_TRUE(refused) << "case " << row.name;
         if (!refused)
             continue;

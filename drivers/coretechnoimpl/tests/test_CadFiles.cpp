@@ -22,6 +22,7 @@
 #include <fstream>
 #include <random>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -399,6 +400,75 @@ TEST_F(CadFileTest, IgesAndStlLoadAsGeometry)
     EXPECT_GT(geometries[0]->getIndexBuffer()->GetIndexQuantity(), 36);
 }
 
+// A binary STL of the given triangles: 80 header bytes, the count, then per
+// triangle a normal, three corners and two attribute bytes.
+std::string binaryStl(const std::vector<std::array<float, 9>>& triangles, const std::string& header,
+                      uint32_t count)
+{
+    std::string bytes = header.substr(0, 80);
+    bytes.resize(80, ' ');
+    bytes.append(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& corners : triangles) {
+        const float normal[3] = {0, 0, 1};
+        bytes.append(reinterpret_cast<const char*>(normal), sizeof(normal));
+        bytes.append(reinterpret_cast<const char*>(corners.data()), sizeof(float) * corners.size());
+        bytes.append(2, '\0');
+    }
+    return bytes;
+}
+
+// What OpenCASCADE's reader would take for triangles is read only when the
+// bytes are an STL: the size a binary file's count gives, or text that starts
+// with "solid"; and only points the viewer can frame.
+TEST_F(CadFileTest, StlIsReadOnlyFromTheBytesOfAnStl)
+{
+    oxTestTempDir folder("cadstl");
+    const std::vector<std::array<float, 9>> two{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 1, 0}};
+    const auto with = [&](float value) {
+        auto triangles = two;
+        triangles[1][4] = value;
+        return triangles;
+    };
+    std::mt19937 generator(11);
+    std::string noise(5000, '\0');
+    for (char& byte : noise)
+        byte = char(generator() & 0xFF);
+    const std::string ascii = "solid plate\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+                              "   vertex 0 1 0\n  endloop\n endfacet\nendsolid plate\n";
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int triangles; // 0: refused
+    };
+    const std::vector<Row> rows{
+        {"binary whose header starts with solid", binaryStl(two, "solid exported", 2), 2},
+        {"binary with padding after the records", binaryStl(two, "", 2) + std::string(3, '\0'), 2},
+        {"ascii", ascii, 1},
+        {"random bytes", noise, 0},
+        {"binary whose count runs past the end", binaryStl(two, "", 3), 0},
+        {"binary with records but a count of 0", binaryStl(two, "", 0), 0},
+        {"binary with a record more than its count", binaryStl(two, "", 1), 0},
+        {"ascii without a facet", "solid empty\nendsolid empty\n", 0},
+        {"binary with a corner not a number", binaryStl(with(std::nanf("")), "", 2), 0},
+        {"binary with an infinite corner", binaryStl(with(std::numeric_limits<float>::infinity()), "", 2), 0},
+        {"binary with a corner out of any model's range", binaryStl(with(1e30f), "", 2), 0},
+    };
+    for (const Row& row : rows) {
+        const std::string path = folder.write("part.stl", row.bytes);
+        const bool loaded = load(path);
+        EXPECT_EQ(loaded, row.triangles > 0) << "case " << row.name << ": " << call.why();
+        if (loaded != (row.triangles > 0))
+            continue;
+        if (!loaded) {
+            ASSERT_EQ(messages.size(), 1u) << "case " << row.name;
+            EXPECT_EQ(messages[0].text, "Fail to load file (CT error code 4)") << "case " << row.name;
+            continue;
+        }
+        ASSERT_EQ(objects.size(), 1u) << "case " << row.name;
+        EXPECT_EQ(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), row.triangles) << "case " << row.name;
+    }
+}
+
 TEST_F(CadFileTest, FormatsWithoutReaderFailWithTheKernelError)
 {
     EXPECT_FALSE(load(file("assembly.catpart")));
@@ -409,8 +479,8 @@ TEST_F(CadFileTest, FormatsWithoutReaderFailWithTheKernelError)
 
 // The open dialog offers what the driver declares: a declared kind the
 // adapter has no reader for could only ever fail with the kernel's number.
-// Text and random bytes alike: whatever a reader makes of them must end in
-// a result, never in an exception that ends the program.
+// Text and random bytes alike are no model of any kind: every reader refuses
+// them with a result, never with garbage or an exception that ends the program.
 TEST_F(CadFileTest, EveryExtensionTheDriverDeclaresReachesOneOfTheAdaptersReaders)
 {
     oxTestTempDir folder;
@@ -422,8 +492,7 @@ TEST_F(CadFileTest, EveryExtensionTheDriverDeclaresReachesOneOfTheAdaptersReader
         for (const std::string& bytes : {std::string("not a model\n"), noise}) {
             const std::string path = folder.path() + "/junk." + extension;
             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-            if (load(path))
-                continue;
+            EXPECT_FALSE(load(path)) << "extension " << extension << ", " << bytes.size() << " bytes";
             ASSERT_EQ(messages.size(), 1u) << "extension " << extension;
             EXPECT_NE(messages[0].text, "Fail to load file (CT error code 3)") << "extension " << extension;
         }

@@ -42,7 +42,7 @@ TEST(LoadMessages, EachDistinctRecordGivesOneTextFromItsDriversTable)
          {{9, -1, ""}},
          {"Face could not be parsed, line is discarded "}},
         {"an unassigned OBJ code", &kydLoadMessages::TranslateObj,
-         {{14, 3, "what"}},
+         {{99, 3, "what"}},
          {"An unknown error occurred what (line 4)"}},
         {"an OBJ code without placeholder", &kydLoadMessages::TranslateObj, {{13, 1, "x"}}, {"Empty obj file"}},
         {"VRML syntax errors name the bare line", &kydLoadMessages::TranslateVrml,
@@ -77,9 +77,68 @@ TEST(LoadMessages, EachDistinctRecordGivesOneTextFromItsDriversTable)
          {{6, -1, "6 faces of part.step could not be triangulated"}},
          {"6 faces of part.step could not be triangulated"}},
         {"no records, no texts", &kydLoadMessages::TranslateCad, {}, {}},
+        {"an OBJ file refused whole carries the reader's reason", &kydLoadMessages::TranslateObj,
+         {{39, -1, "it is not text: it holds the byte 0x00 at offset 3"}},
+         {"The OBJ file could not be read: it is not text: it holds the byte 0x00 at offset 3"}},
+        {"an OBJ face or data the reader could not store", &kydLoadMessages::TranslateObj,
+         {{14, 3, ""}, {15, -1, "no private folder for the page files"}},
+         {"Face could not be stored, face is discarded (line 4)",
+          "The data read could not be stored no private folder for the page files "}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(run(row.translator, row.records), row.texts) << "case " << row.name;
+}
+
+// A reader quotes the bytes it did not understand, which in a file of another
+// kind are any bytes at all: the box shows each that is no character by its
+// value, and no quote longer than a name.
+TEST(LoadMessages, AQuoteShowsWhatIsNoPrintableCharacterByItsValue)
+{
+    const size_t kLongest = kydLoadMessages::kMaxQuotedCharacters;
+    const struct {
+        const char* name;
+        std::string quote;
+        std::string shown;
+    } rows[] = {
+        {"plain text stays", "usemtl", "usemtl"},
+        {"UTF-8 stays", "pi\xC3\xA8" "ce", "pi\xC3\xA8" "ce"},
+        {"control bytes", std::string("a\0b\x01\x7F", 5), "a\\x00b\\x01\\x7f"},
+        {"a lead byte without its continuation", "\xC3z", "\\xc3z"},
+        {"a continuation byte alone", "\x80", "\\x80"},
+        {"an overlong form", "\xC0\xAF", "\\xc0\\xaf"},
+        {"a surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
+        {"cut after the longest quote", std::string(kLongest + 1, 'x'), std::string(kLongest, 'x') + "\xE2\x80\xA6"},
+        {"a quote of just the longest length stays whole", std::string(kLongest, 'x'), std::string(kLongest, 'x')},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(kydLoadMessages::PrintableText(row.quote).toStdString(), row.shown) << "case " << row.name;
+    std::vector<QString> texts;
+    kydLoadMessages::TranslateObj({{2, 0, std::string("\x89PNG\x1A", 5)}}, texts);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].toStdString(), "Unknown token \\x89PNG\\x1a, line is discarded (line 1)");
+}
+
+// A file that is not what its name says makes a complaint of every line: the
+// box shows the first few and counts the rest, and the reason given for the
+// whole file stays after them.
+TEST(LoadMessages, PastAFewLineComplaintsTheRestAreCounted)
+{
+    Records records;
+    for (int64_t line = 0; line < 12; ++line)
+        records.push_back({2, line, "t" + std::to_string(line)});
+    records.push_back({13, -1, ""});
+    const std::vector<std::string> texts = run(&kydLoadMessages::TranslateObj, records);
+    std::vector<std::string> expected;
+    for (size_t line = 0; line < kydLoadMessages::kMaxLineMessages; ++line)
+        expected.push_back("Unknown token t" + std::to_string(line) + ", line is discarded (line " +
+                           std::to_string(line + 1) + ")");
+    expected.push_back("\xE2\x80\xA6 and " + std::to_string(12 - kydLoadMessages::kMaxLineMessages) +
+                       " more messages about other lines");
+    expected.push_back("Empty obj file");
+    EXPECT_EQ(texts, expected);
+    // As many as are shown: nothing is counted.
+    records.erase(records.begin() + std::ptrdiff_t(kydLoadMessages::kMaxLineMessages), records.end() - 1);
+    EXPECT_EQ(run(&kydLoadMessages::TranslateObj, records).size(), kydLoadMessages::kMaxLineMessages + 1);
 }
 
 TEST(LoadMessages, TheCadKernelsReadErrorNamesTheFileAndItsFormat)

@@ -2,6 +2,7 @@
 
 #include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/kydCaptureImage.h"
+#include "kernel/renderer/kydDefaultLights.h"
 #include "kernel/renderer/oxGLCapturePass.h"
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/oxGLBuildCaptureBatchesPass.h"
@@ -234,7 +235,10 @@ private:
 // A white part under the thumbnail's lights gets near full scale on the
 // faces turned to them: the screen shows it through the display tone, and a
 // thumbnail read back clamped showed it brighter than the view, flat white
-// past 1. The background is shown as chosen in both.
+// past 1. The thumbnail's lights are weaker than the view's: with the view's
+// exposure a white part came out mid grey; with its own it is at least as
+// light as a white face turned to the camera in the view. The background is
+// shown as chosen in both.
 TEST_F(GLCaptures, AWhitePartIsCapturedThroughTheDisplayToneAndTheBackgroundAsChosen)
 {
     constexpr int kSize = 128;
@@ -265,14 +269,17 @@ TEST_F(GLCaptures, AWhitePartIsCapturedThroughTheDisplayToneAndTheBackgroundAsCh
         }
     ASSERT_GE(brightest, 0) << "the cube was drawn";
     const float* over = &lit[std::size_t(brightest) * 4];
-    ASSERT_GT(over[0], 0.9f) << "a face well past the tone's knee";
+    ASSERT_GT(over[0], 0.9f) << "a face lit to about full scale, which a clamped read-back shows unchanged";
     float toned[3] = {over[0], over[1], over[2]};
-    ox::applyDisplayTone(toned[0], toned[1], toned[2]);
+    ox::applyDisplayTone(toned[0], toned[1], toned[2], kThumbnailExposure);
     // The picture is upright, the read-back bottom up.
     const QRgb shown = picture.pixel(brightest % kSize, kSize - 1 - brightest / kSize);
     const int channels[3] = {qRed(shown), qGreen(shown), qBlue(shown)};
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(channels[c], toned[c] * 255.0f, 1.5) << "channel " << c << " lit at " << over[c];
+    float viewWhite[3] = {kOpenGLViewWhite, kOpenGLViewWhite, kOpenGLViewWhite};
+    ox::applyDisplayTone(viewWhite[0], viewWhite[1], viewWhite[2]);
+    EXPECT_GE(channels[0], viewWhite[0] * 255.0f - 1.0f) << "as light as white in the view";
 
     ASSERT_EQ(depth[0], 1.0f) << "the corner is background";
     const Wm4::ColorRGBA background = renderer().getBackgroundColor();

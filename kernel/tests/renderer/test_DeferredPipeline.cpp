@@ -32,7 +32,9 @@
 #include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/lights/oxDisplayTone.h"
 #include "scenegraph/lights/oxLight.h"
+#include "scenegraph/meshalgo/oxStandardMesh.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
@@ -49,17 +51,12 @@ namespace {
 
 using Vec3 = Wm4::Vector3<float>;
 
-// What the screen shows of a lit colour: levels up to 0.6 as they are; above
-// it the brightest channel is rolled off, 0.6 + 0.4 u / (1 + u) with
-// u = (v - 0.6) / 0.4, and the other two keep their share of it.
+// What the screen shows of a lit colour: the display tone, whose levels its
+// own test pins; the engine's shader holds the same curve in GLSL.
 std::array<float, 3> onScreen(float r, float g, float b)
 {
-    const double peak = std::max({r, g, b});
-    if (!(peak > 0.6))
-        return {r, g, b};
-    const double u = (peak - 0.6) / 0.4;
-    const double scale = (0.6 + 0.4 * u / (1.0 + u)) / peak;
-    return {float(r * scale), float(g * scale), float(b * scale)};
+    ox::applyDisplayTone(r, g, b);
+    return {r, g, b};
 }
 
 std::array<float, 3> onScreen(const std::array<float, 4>& lit)
@@ -802,9 +799,11 @@ TEST_F(GLDeferredPipeline, AMatteFaceSeenEdgeOnKeepsItsHueUnderTheDefaultLights)
 // along its local X, not -Z), the table put the two key lights behind the
 // model instead: faces turned to the viewer got one light, and faces turned
 // sideways caught the key lights' grazing reflections, washed out to white.
-// A face turned to the eye gets both key lights, which give it more than
-// twice the light the ambient alone gives a face no lamp reaches (its
-// underside), in the paint's own hue.
+// A face turned to the eye gets both key lights, in the paint's own hue. The
+// view scene's colour once went in as its ambient light: every face, the
+// underside no lamp reaches as well, was lifted by half its paint, which
+// left a light part's shading only a third of its levels. Its underside
+// stays unlit.
 TEST_F(GLDeferredPipeline, AFaceTurnedToTheViewerIsLitByTheKeyLightsInItsOwnHue)
 {
     const Wm4::ColorRGB paint(0.3f, 0.15f, 0.033f);
@@ -817,13 +816,11 @@ TEST_F(GLDeferredPipeline, AFaceTurnedToTheViewerIsLitByTheKeyLightsInItsOwnHue)
     };
     const std::array<float, 4> front = litAt(Vec3(-3.0f, 3.0f, 2.0f));
     const std::array<float, 4> underside = litAt(Vec3(-3.0f, 2.0f, 1.5f));
-    ASSERT_GT(underside[0], 0.01f) << "the ambient reaches the underside";
-    EXPECT_GT((front[0] - underside[0]) / underside[0], 1.8f)
-        << "the face turned to the eye, " << front[0] << ", against the underside, " << underside[0];
-    for (const auto& [name, lit] : {std::pair{"front", front}, std::pair{"underside", underside}}) {
-        EXPECT_NEAR(lit[1] / lit[0], 0.5f, 0.03f) << name << ": green to red as the paint's";
-        EXPECT_NEAR(lit[2] / lit[0], 0.033f / 0.3f, 0.03f) << name << ": blue to red as the paint's";
-    }
+    EXPECT_GT(front[0], 0.8f * paint[0]) << "the face turned to the eye";
+    EXPECT_NEAR(front[1] / front[0], 0.5f, 0.03f) << "green to red as the paint's";
+    EXPECT_NEAR(front[2] / front[0], 0.033f / 0.3f, 0.03f) << "blue to red as the paint's";
+    for (int c = 0; c < 3; ++c)
+        EXPECT_LT(underside[size_t(c)], 0.01f) << "the underside, channel " << c << ": no ambient light";
 }
 
 // A bright paint lit head-on by the viewer's lights: on screen it keeps its
@@ -844,38 +841,94 @@ TEST_F(GLDeferredPipeline, ABrightPaintTurnedToTheEyeKeepsItsHueOnScreen)
     EXPECT_NEAR(double(front[2]) / front[0], 0.12, 0.03) << "blue to red as the paint's";
 }
 
-// A white part under the viewer's lights: the face turned to the eye gets
-// more than full scale, and once showed as flat white, its shape lost. On
-// screen each lit level goes through the picture's tone: a level up to 0.6
-// (the underside, lit by the ambient alone) is shown exactly, a brighter one
-// is rolled off short of white.
-TEST_F(GLDeferredPipeline, AWhitePartKeepsItsShadingOnScreen)
+// Light parts under the viewer's lights: a face turned to the eye gets past
+// full scale, and once every light grey sat in the last few levels
+// below white, its difference from white and from the next grey lost. A row
+// of greys from 0.4 to white, faces to the eye: each face is shown through
+// the display tone, each grey stands well above the one before, white well
+// above 0.8 and short of white itself. A white face under a lamp as well
+// gets past the tone's knee, where the curve rolls off.
+TEST_F(GLDeferredPipeline, LightGreysKeepTheirDifferencesOnScreen)
 {
-    const Wm4::ColorRGB white(1.0f, 1.0f, 1.0f);
-    cube(Vec3(-3.0f, 3.0f, 1.0f), 1.0f, white);
+    const float greys[] = {0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
+    constexpr float kHalf = 0.4f;
+    std::vector<Vec3> faces;
+    for (std::size_t k = 0; k < std::size(greys); ++k) {
+        const Vec3 centre(1.4f * (float(k) - 3.0f), -1.2f, 1.0f);
+        cube(centre, kHalf, Wm4::ColorRGB(greys[k], greys[k], greys[k]));
+        faces.push_back(centre + Vec3(0.0f, 0.0f, kHalf));
+    }
+    const Vec3 lamped(0.0f, 1.8f, 1.0f);
+    cube(lamped, kHalf, Wm4::ColorRGB(1.0f, 1.0f, 1.0f));
+    pointLamp(*mModels, lamped + Vec3(0.0f, 0.0f, 1.5f), 2.0f, Wm4::ColorRGB(1.0f, 1.0f, 1.0f));
+    faces.push_back(lamped + Vec3(0.0f, 0.0f, kHalf));
     useDefaultLights();
     auto* snapshot = snapshotOfLitPicture();
     frame();
     const std::vector<uint8_t> image = picture();
     ASSERT_FALSE(image.empty());
-    struct Face {
-        const char* name;
-        Vec3 point;
-        bool overFullScale;
-    };
-    const Face faces[] = {{"facing the eye", Vec3(-3.0f, 3.0f, 2.0f), true},
-                          {"underside", Vec3(-3.0f, 2.0f, 1.5f), false}};
-    for (const Face& face : faces) {
-        const std::array<int, 2> at = project(face.point);
+    std::vector<int> shown;
+    std::vector<float> lits;
+    for (const Vec3& face : faces) {
+        const std::array<int, 2> at = project(face);
         const std::array<float, 4> lit = snapshot->at(kOpaqueTextureName, at[0], at[1]);
-        const std::array<int, 4> shown = pixel(image, at);
-        ASSERT_EQ(lit[0] > 1.0f, face.overFullScale) << face.name << ": lit at " << lit[0];
+        const std::array<int, 4> on = pixel(image, at);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(shown[size_t(c)], onScreen(lit)[size_t(c)] * 255.0f, 1.5)
-                << face.name << ": channel " << c << " lit at " << lit[c];
-        if (face.overFullScale)
-            EXPECT_LT(shown[0], 240) << face.name << ": short of white";
+            EXPECT_NEAR(on[size_t(c)], onScreen(lit)[size_t(c)] * 255.0f, 1.5)
+                << "face " << shown.size() << ": channel " << c << " lit at " << lit[c];
+        shown.push_back(on[0]);
+        lits.push_back(lit[0]);
     }
+    ASSERT_GT(lits[6], 1.05f) << "white: a face past full scale";
+    for (std::size_t k = 1; k < std::size(greys); ++k)
+        EXPECT_GE(shown[k] - shown[k - 1], 10) << "grey " << greys[k] << " at " << shown[k] << " against grey "
+                                               << greys[k - 1] << " at " << shown[k - 1];
+    EXPECT_GE(shown[6] - shown[4], 30) << "white against 0.8 grey";
+    EXPECT_LT(shown[6], 250) << "white short of white";
+    ASSERT_GT(lits[7] * ox::kDisplayToneExposure, ox::kDisplayToneKnee) << "under the lamp: past the knee";
+    EXPECT_GT(shown[7], shown[6]) << "under the lamp: brighter than white under the viewer's lights alone";
+    EXPECT_LT(shown[7], 255) << "under the lamp: short of white";
+}
+
+// A white sphere under the viewer's lights alone: across its diameter the
+// light only runs from about two thirds of its brightest to its brightest.
+// With the view scene's colour taken as an ambient light on top and the
+// exposure alone below the knee, the whole diameter sat within about 50
+// levels: a white part looked flat. Its shading spans at least 80 levels,
+// short of white.
+TEST_F(GLDeferredPipeline, AWhiteSphereKeepsItsShadingAcrossItsDiameterOnScreen)
+{
+    const Vec3 centre(0.0f, 0.0f, 1.0f);
+    constexpr float kRadius = 1.5f;
+    ox::oxGeometry* ball = cube(centre, kRadius, Wm4::ColorRGB(0.95f, 0.95f, 0.95f));
+    ox::oxAttributes layout;
+    layout.SetPositionChannels(3);
+    layout.SetNormalChannels(3);
+    ox::oxGenericTransformation<float> place;
+    place.SetTranslate(centre);
+    ox::oxStandardMesh builder(layout, false, &place);
+    ox::oxPointer<ox::oxGeometry> sphere = builder.Sphere(48, 96, kRadius);
+    ball->setVertexBuffer(sphere->getVertexBuffer());
+    ball->setIndexBuffer(sphere->getIndexBuffer());
+    ball->UpdateGS(true);
+    useDefaultLights();
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    int darkest = 255;
+    int brightest = 0;
+    // Across the diameter that runs from the viewer's left to right, short
+    // of the outline where the edges are drawn.
+    for (int step = -16; step <= 16; ++step) {
+        const float angle = float(step) * 1.3f / 16.0f;
+        const std::array<int, 4> on =
+            pixel(image, project(centre + Vec3(kRadius * std::sin(angle), 0.0f, kRadius * std::cos(angle))));
+        const int level = std::max({on[0], on[1], on[2]});
+        darkest = std::min(darkest, level);
+        brightest = std::max(brightest, level);
+    }
+    EXPECT_GE(brightest - darkest, 80) << "from " << darkest << " to " << brightest;
+    EXPECT_LT(brightest, 250) << "short of white";
 }
 
 // The same cube with texture coordinates running left to right and bottom

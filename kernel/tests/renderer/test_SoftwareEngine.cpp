@@ -9,6 +9,7 @@
 #include "kernel/renderer/SoftwarePassSceneUpdate.h"
 #include "kernel/renderer/SoftwareThumbnailRenderer.h"
 #include "kernel/renderer/ThumbnailManager.h"
+#include "kernel/renderer/kydDefaultLights.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "platform/wm4/Wm4Vector2.h"
@@ -21,6 +22,7 @@
 #include "scenegraph/engine/oxHighlightPulse.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/lights/oxDisplayTone.h"
 #include "scenegraph/meshalgo/oxStandardMesh.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
@@ -398,6 +400,49 @@ TEST_F(SwEngineScene, ThumbnailsAreDrawnBySecondSmallEngine)
     // Nothing active: not ready.
     renderer.getThumbnail(picture, id, ready);
     EXPECT_FALSE(ready);
+}
+
+// The software engine's view lights and the thumbnails' are weaker than the
+// OpenGL engine's view lights the display tone's exposure is made for: with
+// that exposure a white part showed a quarter darker in the software view
+// and mid grey in a thumbnail. Each takes its own: a white face turned to
+// the camera shows as in the OpenGL view, and a thumbnail's white nearly so.
+TEST_F(SwEngineScene, AWhitePartShowsAsInTheOpenGLViewInTheSoftwareViewAndItsThumbnails)
+{
+    mApplication.setManager(nullptr);
+    mManager = nullptr;
+    oxDMRenderer& renderer = mApplication.renderer();
+    ox::oxPointer<ox::oxMaterialState> white = new ox::oxMaterialState;
+    white->setDiffuse(Wm4::ColorRGB(1.0f, 1.0f, 1.0f));
+    white->setSpecular(Wm4::ColorRGB(0.0f, 0.0f, 0.0f));
+    box->setMaterialState(white.get(), false);
+    float expected[3] = {kOpenGLViewWhite, kOpenGLViewWhite, kOpenGLViewWhite};
+    ox::applyDisplayTone(expected[0], expected[1], expected[2]);
+
+    frame();
+    unsigned char* pixels = nullptr;
+    ASSERT_TRUE(engine->renderToImageARGB32(pixels));
+    const std::unique_ptr<unsigned char[]> owned(pixels);
+    const unsigned char* centre = pixels + (std::size_t(kHeight / 2) * kWidth + kWidth / 2) * 4;
+    const int view = std::max({int(centre[0]), int(centre[1]), int(centre[2])});
+    EXPECT_NEAR(view, expected[0] * 255.0f, 6.0) << "the software view";
+
+    oxDMRenderer::Material material;
+    material.material = white;
+    ASSERT_TRUE(renderer.requestRendererThumbnail(static_cast<ox::oxSpatial*>(box), 64, 64, material,
+                                                  renderer.getThumbnailScene(), 9, false, true));
+    QImage picture;
+    uint32_t id = 0;
+    bool ready = false;
+    renderer.getThumbnail(picture, id, ready);
+    ASSERT_TRUE(ready && !picture.isNull());
+    // Seen at a slant, no face of the box is turned to the thumbnail's
+    // camera: the brightest is near the view's white, well above mid grey.
+    int brightest = 0;
+    for (int x = 0; x < picture.width(); ++x)
+        brightest = std::max(brightest, qRed(picture.pixel(x, picture.height() / 2)));
+    EXPECT_GT(brightest, 0.85f * expected[0] * 255.0f) << "the thumbnail";
+    EXPECT_LT(brightest, 250) << "the thumbnail: short of white";
 }
 
 TEST_F(SwEngineScene, AFailedThumbnailIsReadyNullAndNeverPublished)

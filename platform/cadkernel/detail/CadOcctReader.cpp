@@ -1,3 +1,4 @@
+#include "platform/cadkernel/detail/CadStlForm.h"
 #include "platform/cadkernel/detail/CadStore.h"
 #include "platform/cadkernel/detail/CadTransfer.h"
 
@@ -28,6 +29,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace cadkernel {
@@ -246,8 +249,20 @@ std::string lowerExtension(const std::string& path)
 
 CT_IO_ERROR readStl(Store& store, const std::string& path)
 {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return IO_ERROR_READ;
+    std::string head(kStlHeadSize, '\0');
+    {
+        std::ifstream file(path, std::ios::binary);
+        file.read(head.data(), std::streamsize(head.size()));
+        head.resize(std::size_t(file.gcount()));
+    }
+    if (ClassifyStl(head, size) == StlForm::Neither)
+        return IO_ERROR_READ;
     Handle(Poly_Triangulation) triangles = RWStl::ReadFile(path.c_str());
-    if (triangles.IsNull() || triangles->NbTriangles() == 0)
+    if (triangles.IsNull() || triangles->NbTriangles() == 0 || !HasUsableStlNodes(*triangles))
         return IO_ERROR_READ;
     const CT_OBJECT_ID part = store.add(CT_PART_TYPE);
     addString(store.objects[part - 1], CT_ATTRIB_FILENAME,

@@ -117,7 +117,13 @@ void meshPart(Store& store, MeshablePart& part)
     // part: no old triangles may be kept beside new ones.
     BRepTools::Clean(part.shape);
     const double sag = store.parameters.sag > 0 ? store.parameters.sag : 0.1;
-    const double angle = store.parameters.angle > 0 ? store.parameters.angle * M_PI / 180.0 : 0.5;
+    // An angle that divides an arc exactly (30 degrees: a rounded rim's
+    // quarter circle in three) puts the arc on the mesher's rounding edge:
+    // at the angle's own double some such arcs take a segment more than the
+    // angle allows, and the faces along them more rows, up to half again as
+    // many triangles, for no closer fit than the angle asks. A relative
+    // hair above it, every arc gets the segments the angle allows.
+    const double angle = (store.parameters.angle > 0 ? store.parameters.angle * M_PI / 180.0 : 0.5) * (1.0 + 1e-9);
     BRepMesh_IncrementalMesh mesher(part.shape, sag, false, angle, true);
     (void)mesher;
     part.meshed = true;

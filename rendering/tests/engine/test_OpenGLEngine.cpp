@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -33,6 +34,67 @@
 #include <vector>
 
 namespace {
+
+// Whether a program made for this grey level compiles, links and fills an
+// 8 x 4 target with it: the driver compiles a program it has not seen.
+bool drawsGrey(int level)
+{
+    const std::string fragment =
+        "#version 120\nvoid main() { gl_FragColor = vec4(vec3(" + std::to_string(level) + ".0 / 255.0), 1.0); }\n";
+    const char* vertexText = "#version 120\nvoid main() { gl_Position = gl_Vertex; }\n";
+    const char* fragmentText = fragment.c_str();
+    GLuint program = glCreateProgram();
+    for (auto [type, text] :
+         {std::pair{GLenum(GL_VERTEX_SHADER), vertexText}, {GLenum(GL_FRAGMENT_SHADER), fragmentText}}) {
+        GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    bool filled = false;
+    {
+        ox::test::oxTestFramebuffer target(8, 4);
+        target.clear(0, 0, 0, 0);
+        glUseProgram(program);
+        glBegin(GL_QUADS);
+        glVertex2f(-1.0f, -1.0f);
+        glVertex2f(1.0f, -1.0f);
+        glVertex2f(1.0f, 1.0f);
+        glVertex2f(-1.0f, 1.0f);
+        glEnd();
+        glUseProgram(0);
+        const auto value = uint8_t(level);
+        const std::vector<uint8_t> pixels = target.readPixels();
+        filled = std::all_of(pixels.begin(), pixels.end(), [&, i = 0](uint8_t byte) mutable {
+            return byte == (i++ % 4 == 3 ? 255 : value);
+        });
+    }
+    glDeleteProgram(program);
+    return linked == GL_TRUE && filled;
+}
+
+int freshGrey()
+{
+    return 1 + int(std::chrono::steady_clock::now().time_since_epoch().count() % 250);
+}
+
+// The frame pass that first draws a program of its own, as a view's first
+// frames build theirs, noting the compiler's resident code right after.
+class CompilingFramePass : public ox::test::oxTestFramePass {
+public:
+    void run() override
+    {
+        compiled = drawsGrey(freshGrey());
+        residentAfterCompileKb = ox::test::libraryReadOnlyPages("libLLVM").residentKb;
+        oxTestFramePass::run();
+    }
+    bool compiled = false;
+    long residentAfterCompileKb = 0;
+};
 
 // An OpenGL engine over a scene with one camera node, whose pipeline is one
 // pass publishing a frame of a known colour, on an 8 x 4 viewport.
@@ -351,40 +413,9 @@ TEST_F(GLOpenGLEngine, AViewAtRestGivesBackTheShaderCompilersCodeAndCompilesAsBe
 {
     if (ox::test::libraryReadOnlyPages("libLLVM").mappedKb == 0)
         GTEST_SKIP() << "the driver compiles without LLVM";
-    // Programs of their own each run (the driver's cache would skip the
-    // compile of one it saw before): greys from the clock.
-    const int grey = 1 + int(std::chrono::steady_clock::now().time_since_epoch().count() % 250);
-    const auto drawsGrey = [](int level) {
-        const std::string fragment = "#version 120\nvoid main() { gl_FragColor = vec4(vec3(" +
-                                     std::to_string(level) + ".0 / 255.0), 1.0); }\n";
-        const char* vertexText = "#version 120\nvoid main() { gl_Position = gl_Vertex; }\n";
-        const char* fragmentText = fragment.c_str();
-        GLuint program = glCreateProgram();
-        for (auto [type, text] :
-             {std::pair{GLenum(GL_VERTEX_SHADER), vertexText}, {GLenum(GL_FRAGMENT_SHADER), fragmentText}}) {
-            GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &text, nullptr);
-            glCompileShader(shader);
-            glAttachShader(program, shader);
-            glDeleteShader(shader);
-        }
-        glLinkProgram(program);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        ox::test::oxTestFramebuffer target(8, 4);
-        target.clear(0, 0, 0, 0);
-        glUseProgram(program);
-        glBegin(GL_QUADS);
-        glVertex2f(-1.0f, -1.0f);
-        glVertex2f(1.0f, -1.0f);
-        glVertex2f(1.0f, 1.0f);
-        glVertex2f(-1.0f, 1.0f);
-        glEnd();
-        glUseProgram(0);
-        glDeleteProgram(program);
-        const auto value = uint8_t(level);
-        return linked == GL_TRUE && target.readPixels() == filled(8, 4, {value, value, value, 255});
-    };
+    // A program of its own each run (the driver's cache would skip the
+    // compile of one it saw before): a grey from the clock.
+    const int grey = freshGrey();
     mEngine->updateEngine();
     ASSERT_TRUE(drawsGrey(grey));
     const long compiled = ox::test::libraryReadOnlyPages("libLLVM").residentKb;
@@ -397,6 +428,26 @@ TEST_F(GLOpenGLEngine, AViewAtRestGivesBackTheShaderCompilersCodeAndCompilesAsBe
         << "a still view keeps the compiler's code";
     EXPECT_TRUE(repaintsLastPicture()) << "the last frame stays to be repainted";
     EXPECT_TRUE(drawsGrey(grey + 3)) << "a program compiled after the release";
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+// The compiler's code is not kept until the view rests: the frame that
+// compiled gives it back as it ends, under the next frames' allocations.
+TEST_F(GLOpenGLEngine, AFrameThatCompiledGivesBackTheShaderCompilersCodeAsItEnds)
+{
+    if (ox::test::libraryReadOnlyPages("libLLVM").mappedKb == 0)
+        GTEST_SKIP() << "the driver compiles without LLVM";
+    auto* compiling = new CompilingFramePass;
+    ox::oxGenericPassPipeline::Configuration configuration("compiling", "a frame that compiles");
+    configuration.pushPass(compiling);
+    ASSERT_TRUE(mEngine->getPipeline()->addConfiguration(configuration, false));
+    ASSERT_TRUE(mEngine->getPipeline()->activateConfiguration("compiling", true));
+    mEngine->updateRenderingModes();
+    mEngine->updateEngine();
+    ASSERT_TRUE(compiling->compiled);
+    ASSERT_GT(compiling->residentAfterCompileKb, 1024) << "no compile brought the compiler's code in";
+    EXPECT_LT(ox::test::libraryReadOnlyPages("libLLVM").residentKb, compiling->residentAfterCompileKb / 4)
+        << "the frame kept the compiler's code";
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 

@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <string_view>
@@ -89,10 +92,16 @@ bool parseReal(const char* first, const char* last, double& value)
     return result.ec == std::errc() && result.ptr == last;
 }
 
+// Past this the squares of float coordinates overflow (about 1.8e19), and
+// every bound and distance worked out from them with it.
+constexpr double kLargestCoordinate = 1e18;
+
+// "nan" and "inf" are numbers to the conversion but no point of a model.
 bool parseReal(const char* token, float& value)
 {
     double real = 0.0;
-    if (!parseReal(token, token + std::strlen(token), real))
+    if (!parseReal(token, token + std::strlen(token), real) || !std::isfinite(real) ||
+        std::fabs(real) > kLargestCoordinate)
         return false;
     value = float(real);
     return true;
@@ -109,6 +118,30 @@ bool parseIndex(const char* first, const char* last, int64_t& value)
         ++first;
     const auto result = std::from_chars(first, last, value, 10);
     return result.ec == std::errc() && result.ptr == last;
+}
+
+// An OBJ file is text: a control byte among its first bytes makes it a file
+// of another kind, whose every line would be a complaint. The reason names
+// the first such byte; empty when there is none.
+std::string binaryContent(const std::string& path)
+{
+    constexpr size_t kLooked = 4096;
+    std::ifstream file(path, std::ios::binary);
+    char head[kLooked];
+    file.read(head, std::streamsize(sizeof(head)));
+    const size_t read = size_t(std::max<std::streamsize>(file.gcount(), 0));
+    for (size_t at = 0; at < read; ++at) {
+        const unsigned char byte = static_cast<unsigned char>(head[at]);
+        // Tab, line and page breaks, and the end-of-file mark old editors wrote.
+        const bool text = (byte >= 0x20 && byte != 0x7F) || byte == '\t' || byte == '\n' || byte == '\v' ||
+                          byte == '\f' || byte == '\r' || byte == 0x1A;
+        if (!text) {
+            char value[8];
+            std::snprintf(value, sizeof(value), "0x%02X", byte);
+            return std::string("it is not text: it holds the byte ") + value + " at offset " + std::to_string(at);
+        }
+    }
+    return std::string();
 }
 
 } // namespace
@@ -316,6 +349,10 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     oxObjLineSource source;
     if (!source.open(path, oxObjMeshDriver::kReadBufferSize)) {
         error(12, -1);
+        return false;
+    }
+    if (const std::string binary = binaryContent(path); !binary.empty()) {
+        error(39, -1, binary);
         return false;
     }
     if (mSettings.outOfCore && !makePageFolder()) {

@@ -186,6 +186,17 @@ TEST_F(ObjReadingTest, TableOfSmallFiles)
          {}},
         {"last line without line feed", kObjTriangle + "f 1 2 3", true, {}, {{"Unnamed", 3, 3}}},
         {"smoothing groups are accepted", kObjTriangle + "s 1\nf 1 2 3\ns off\n", true, {}, {{"Unnamed", 3, 3}}},
+        {"a position not a number is a bad line", kObjTriangle + "v 1 0 nan\nf 1 2 3\n", true, {{3, 3}}, {{"Unnamed", 3, 3}}},
+        {"an infinite position is a bad line", kObjTriangle + "v -inf 0 0\nf 1 2 3\n", true, {{3, 3}}, {{"Unnamed", 3, 3}}},
+        {"a position past any model's range is a bad line",
+         kObjTriangle + "v 0 2e30 0\nf 1 2 3\n",
+         true,
+         {{3, 3}},
+         {{"Unnamed", 3, 3}}},
+        {"a normal not a number is a bad line", kObjTriangle + "vn 0 0 nan\nf 1 2 3\n", true, {{4, 3}}, {{"Unnamed", 3, 3}}},
+        {"bytes of another kind of file", kObjTriangle + "f 1 2 3\n\x89PNG\x01\x02\n", false, {{39, -1}}, {}},
+        {"a zero byte", kObjTriangle + std::string("f 1 2 3\n\0\n", 10), false, {{39, -1}}, {}},
+        {"names past ASCII are text", kObjTriangle + "g pi\xC3\xA8" "ce\nf 1 2 3\n", true, {}, {{"pi\xC3\xA8" "ce", 3, 3}}},
     };
     for (const ObjReadCase& row : cases) {
         const oxTestObjLoad result = load(row.obj);

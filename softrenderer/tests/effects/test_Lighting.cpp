@@ -4,6 +4,7 @@
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/lights/oxDisplayTone.h"
 #include "scenegraph/lights/oxLight.h"
 #include "system/oxSystem.h"
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,15 +81,12 @@ double clamp01d(double v)
     return v < 0 ? 0 : (v > 1 ? 1 : v);
 }
 
-// The picture's tone on the brightest channel (full scale 1): as it is up to
-// 0.6, then 0.6 + 0.4 u / (1 + u) with u = (v - 0.6) / 0.4; the factor that
-// scales the three channels.
+// The picture's tone: the factor that scales the three channels of a lit
+// colour whose brightest channel is `peak` (full scale 1). Its levels are
+// pinned by the curve's own test; here it stands for what the screen shows.
 double displayToneFit(double peak)
 {
-    if (peak <= 0.6)
-        return 1.0;
-    const double u = (peak - 0.6) / 0.4;
-    return (0.6 + 0.4 * u / (1.0 + u)) / peak;
+    return ox::displayToneFactor(float(peak));
 }
 
 constexpr double kDitherTable[4][4] = {{1, 9, 3, 11}, {13, 5, 15, 7}, {4, 12, 16, 8}, {2, 10, 14, 6}};
@@ -270,9 +269,12 @@ protected:
 
     // The colour buffer once the planes are lit by these lights, the pass
     // otherwise left as it comes.
-    const std::uint32_t* litBy(const std::vector<const ox::oxLight*>& lights)
+    const std::uint32_t* litBy(const std::vector<const ox::oxLight*>& lights,
+                               const std::vector<float>& exposures = {})
     {
         sr::srLightingComputation lighting;
+        for (float exposure : exposures)
+            lighting.setExposure(exposure);
         lighting.setDrawBuffer(&mBuffer);
         lighting.setCamera(&mCamera);
         lighting.setLights(lights);
@@ -385,18 +387,26 @@ TEST_F(LightingComputation, EveryLightTypeMatchesTheDoublePrecisionFormulasWithi
 
 // Light past full scale once came out as flat white: a white part showed no
 // shading and a light texture lost its detail. Every level of light keeps
-// its own shade, those up to 0.6 exactly, and a paint keeps its hue.
-TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsTheyAre)
+// its own shade, those up to the knee on the tone's gentle curve, and a
+// paint keeps its hue.
+TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndEveryLevelKeepsItsShade)
 {
     struct Row {
         const char* name;
         std::uint32_t paint;
         float level;
     };
-    const Row rows[] = {{"white at 0.3", 0xFFFFFF, 0.3f},  {"white at 0.58", 0xFFFFFF, 0.58f},
-                        {"white at 0.9", 0xFFFFFF, 0.9f},  {"white at 1.5", 0xFFFFFF, 1.5f},
-                        {"white at 3", 0xFFFFFF, 3.0f},    {"orange at 1.5", 0xFF801F, 1.5f},
-                        {"green at 1.5", 0x57AD71, 1.5f}};
+    // Levels of light given by what they come to once exposed: below, at
+    // and past the knee.
+    const float exposed = 1.0f / ox::kDisplayToneExposure;
+    const Row rows[] = {{"white exposed to 0.15", 0xFFFFFF, 0.15f * exposed},
+                        {"white exposed to 0.45", 0xFFFFFF, 0.45f * exposed},
+                        {"white exposed to 0.75", 0xFFFFFF, 0.75f * exposed},
+                        {"white exposed to 0.89", 0xFFFFFF, 0.89f * exposed},
+                        {"white exposed to 1.0", 0xFFFFFF, 1.0f * exposed},
+                        {"white exposed to 1.2", 0xFFFFFF, 1.2f * exposed},
+                        {"orange exposed to 1.5", 0xFF801F, 1.5f * exposed},
+                        {"green exposed to 1.5", 0x57AD71, 1.5f * exposed}};
     double previousWhite = -1.0;
     for (const Row& row : rows) {
         fillPlanes(true, 5);
@@ -424,10 +434,50 @@ TEST_F(LightingComputation, BrightLightRollsOffBelowWhiteAndLeavesMidLevelsAsThe
             }
         if (row.paint == 0xFFFFFF) {
             const double white = brightest;
-            EXPECT_LT(white, 245.0) << row.name << ": short of white";
-            EXPECT_GT(white, previousWhite + 10.0) << row.name << ": brighter than the level before";
+            EXPECT_LT(white, 254.0) << row.name << ": short of white";
+            EXPECT_GT(white, previousWhite + 4.0) << row.name << ": brighter than the level before";
             previousWhite = white;
         }
+    }
+}
+
+// Lights weaker than the view's (a thumbnail's) take a stronger exposure;
+// one that is not a positive number would blacken or poison every pixel and
+// is refused, the last one given kept.
+TEST_F(LightingComputation, TheExposureGivenScalesTheLightBeforeTheToneAndABadOneIsRefused)
+{
+    struct Row {
+        const char* name;
+        std::vector<float> given;
+        float used;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinite = std::numeric_limits<float>::infinity();
+    const Row rows[] = {{"none given", {}, ox::kDisplayToneExposure},
+                        {"a stronger one", {1.05f}, 1.05f},
+                        {"a weaker one", {0.3f}, 0.3f},
+                        {"zero after one", {1.05f, 0.0f}, 1.05f},
+                        {"negative", {-1.0f}, ox::kDisplayToneExposure},
+                        {"not a number", {nan}, ox::kDisplayToneExposure},
+                        {"infinite", {infinite}, ox::kDisplayToneExposure}};
+    constexpr float kLevel = 1.2f;
+    for (const Row& row : rows) {
+        fillPlanes(true, 5);
+        srScreen& screen = mBuffer.editScreenBuffer();
+        for (unsigned i = 0; i < kLitSize * kLitSize; ++i)
+            screen.editPlane(2)[i] = 0xFFFFFF;
+        auto ambient = makeLight(ox::oxLight::LT_AMBIENT, V3(), V3(0, 0, 1), {1, 1, 1}, kLevel);
+        const std::uint32_t* colors = litBy({ambient.get()}, row.given);
+        const double shown = 255.0 * kLevel * ox::displayToneFactor(kLevel, 1.0f, row.used);
+        for (unsigned y = 0; y < kLitSize; ++y)
+            for (unsigned x = 0; x < kLitSize; ++x) {
+                const std::size_t i = mBuffer.pixelIndex(x, y);
+                if (screen.getDepth()[i] == 0.0f)
+                    continue;
+                const double dither = kDitherTable[y % 4][x % 4] / 17.0;
+                ASSERT_NEAR(double(colors[i] >> 16 & 0xFF), shown + dither, 1.0)
+                    << "case " << row.name << " (" << x << ", " << y << ")";
+            }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/shell/detail/kydGraphicsDriverWarmUp.h"
 
+#include "system/oxLibraryCode.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtX11Extras/QX11Info>
 
@@ -7,6 +9,12 @@
 #include <X11/Xlib.h>
 
 namespace kyd::detail {
+
+namespace {
+
+constexpr std::string_view kShaderCompilerLibrary = "libLLVM";
+
+} // namespace
 
 bool kydGraphicsDriverWarmUp::QtDrawsWithGlx(const QString& platformName, const QByteArray& glIntegration)
 {
@@ -63,6 +71,12 @@ void kydGraphicsDriverWarmUp::run(_XDisplay* display)
             outcome = Outcome::Warmed;
         if (configs)
             XFree(configs);
+        // The software driver's load brings its shader compiler's library in
+        // nearly whole (some 40 MB resident), of which the start's compiles
+        // run little more than half, and which would stay under the first
+        // frame's targets and programs: the start's peak. The pages are the
+        // file's; each compile faults back only what it runs.
+        (void)ox::releaseLibraryCode(kShaderCompilerLibrary);
     }
     const std::lock_guard<std::mutex> lock(mMutex);
     mOutcome = outcome;

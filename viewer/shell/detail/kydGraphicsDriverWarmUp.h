@@ -20,7 +20,8 @@ namespace kyd::detail {
 // start does other work: the GUI thread's first window then finds the driver
 // loaded and its screen built, or waits in the driver for the rest of that
 // work instead of doing it again. The result is the one the GUI thread's own
-// first query would have given.
+// first query would have given. The shader compiler's code that the load
+// brought in is given back: the first programs fault back what they run.
 class kydGraphicsDriverWarmUp {
 public:
     enum class Outcome {

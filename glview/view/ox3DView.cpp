@@ -1,6 +1,7 @@
 #include "glview/view/ox3DView.h"
 
 #include "glview/image/oxQTImage.h"
+#include "glview/view/detail/oxPartialSwap.h"
 #include "glview/view/detail/ox3DViewPrivate.h"
 #include "glview/view/detail/ox3DViewPrivateScene.h"
 
@@ -9,6 +10,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtOpenGL/QGLWidget>
@@ -43,7 +45,7 @@ ox3DView::~ox3DView()
 void ox3DView::setOpenGLSupport(bool enable, const QGLFormat& format)
 {
     if (enable) {
-        auto widget = std::make_unique<QGLWidget>(format, this);
+        auto widget = std::make_unique<detail::oxViewportGLWidget>(format, this);
         // A platform without OpenGL (Qt's offscreen one, a remote display)
         // gives a widget without context: as a viewport it crashes Qt's first
         // paint, so the view keeps what it has and paints its background only.
@@ -60,6 +62,10 @@ void ox3DView::setOpenGLSupport(bool enable, const QGLFormat& format)
         mPrivate->mGLWidget = widget.get();
         widget->makeCurrent();
         setViewport(widget.release()); // deletes the previous viewport
+        // Qt would clear the whole buffer at every paint, under the frame
+        // that covers it anyway, and a paint of part of the window would
+        // lose the rest: the scene fills what no frame covers.
+        mPrivate->mGLWidget->setAutoFillBackground(false);
         mPrivate->mOpenGLSupport = true;
 
         const QGLFormat created = mPrivate->mGLWidget->format();
@@ -150,6 +156,35 @@ void ox3DView::resizeEvent(QResizeEvent* event)
 void ox3DView::redraw()
 {
     update();
+}
+
+void ox3DView::redrawArea(int x, int y, int width, int height)
+{
+    oxEngineInterface* engine = mPrivate->mEngine;
+    auto* widget = static_cast<detail::oxViewportGLWidget*>(mPrivate->mGLWidget);
+    if (!engine || !widget || !mPrivate->mOpenGLSupport || !widget->autoBufferSwap() || !isVisible() ||
+        !detail::canShowPartOfBackBuffer(widget)) {
+        update();
+        return;
+    }
+    Wm4::Vector2<int> origin;
+    Wm4::Vector2<int> size;
+    engine->getViewport(origin, size);
+    const QRect area = QRect(origin[0] + x, origin[1] + size[1] - y - height, width, height) & viewport()->rect();
+    if (area.isEmpty())
+        return;
+    // Qt repaints a double-buffered OpenGL widget whole, whatever part asks:
+    // the part is painted here, and only it goes to the window, since the
+    // swap would show the rest of the back buffer as the driver left it.
+    widget->setAutoBufferSwap(false);
+    QPaintEvent event(area);
+    const bool painting = widget->testAttribute(Qt::WA_WState_InPaintEvent);
+    widget->setAttribute(Qt::WA_WState_InPaintEvent, true);
+    QGraphicsView::viewportEvent(&event);
+    widget->setAttribute(Qt::WA_WState_InPaintEvent, painting);
+    widget->setAutoBufferSwap(true);
+    if (!detail::showPartOfBackBuffer(widget, area))
+        update();
 }
 
 void ox3DView::update()

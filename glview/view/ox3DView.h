@@ -50,6 +50,9 @@ public:
     virtual void setScene(QGraphicsScene* scene);
 
     void redraw() override;
+    // Repaints that part of the window alone where the window can be shown
+    // a part of its back buffer, the whole view otherwise.
+    void redrawArea(int x, int y, int width, int height) override;
     // False only while minimised.
     bool isVisible() const override;
 

@@ -16,7 +16,10 @@
 // = ours / the anchor's; "cpu_ms/frame" and "full_cpu_ms/frame" the
 // processor time of one frame each way, "highlight_only" the share of our
 // frames that drew the highlight alone (drawing its tiles again),
-// "blended" those that blended its two ends' pictures. Medians of 3 runs of each. Run under
+// "blended" those that blended its two ends' pictures, "shown_share" the
+// share of the view a shown frame copies to the window (a frame that says
+// which part it changed is shown there alone, as the view shows it).
+// Medians of 3 runs of each. Run under
 // xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless the
 // environment sets it.
 // "KernelHeldSelection/passes" splits one frame of each kind pass by pass
@@ -25,7 +28,7 @@
 // alone that drew its tiles again (the first two after a whole frame, which
 // draw the pulse's ends), "pulse: <pass>" one that blended the two ends (a
 // pass that did not run has no time), "whole: <pass>" a whole frame,
-// "<kind>: show" the copy to the window, medians over the frames of each
+// "<kind>: show" the copy to the window (of the changed part alone), medians over the frames of each
 // kind among 20 in milliseconds.
 #include "kernel/bench/kydBenchRendererWorld.h"
 
@@ -200,9 +203,26 @@ struct HeldSelectionWorld {
             engine->requestRedraw();
         engine->updateEngine();
         if (counter.frames != before) {
-            engine->restorePreviousFrame();
+            show();
             glFinish();
         }
+    }
+
+    // As the view shows the last frame: only the part it changed, when the
+    // frame says which.
+    void show()
+    {
+        const ox::oxGenericRenderingContext::Area& area = engine->getRenderingContext()->mChangedArea;
+        if (!area.isEmpty()) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(area.x, area.y, area.width, area.height);
+            shownShare += double(area.width) * area.height / (double(kWidth) * kHeight);
+        } else {
+            shownShare += 1.0;
+        }
+        ++shown;
+        engine->restorePreviousFrame();
+        glDisable(GL_SCISSOR_TEST);
     }
 
     uint64_t highlightOnlyFrames()
@@ -223,6 +243,7 @@ struct HeldSelectionWorld {
         double framesPerSecond = 0.0;
         double highlightOnlyShare = 0.0;
         double blendedShare = 0.0;
+        double shownShare = 0.0;
     };
     Run run(bool whole)
     {
@@ -232,6 +253,8 @@ struct HeldSelectionWorld {
         const int frames = counter.frames;
         const uint64_t highlightOnly = highlightOnlyFrames();
         const uint64_t blended = blendedFrames();
+        const uint64_t shownBefore = shown;
+        const double shownShareBefore = shownShare;
         const double cpu = processSeconds();
         const auto start = std::chrono::steady_clock::now();
         auto next = start;
@@ -246,7 +269,8 @@ struct HeldSelectionWorld {
         const int drawn = counter.frames - frames;
         return {100.0 * (processSeconds() - cpu) / wall, double(drawn) / wall,
                 drawn > 0 ? double(highlightOnlyFrames() - highlightOnly) / double(drawn) : 0.0,
-                drawn > 0 ? double(blendedFrames() - blended) / double(drawn) : 0.0};
+                drawn > 0 ? double(blendedFrames() - blended) / double(drawn) : 0.0,
+                shown > shownBefore ? (shownShare - shownShareBefore) / double(shown - shownBefore) : 0.0};
     }
 
     // What a frame drew: the view whole, the highlight's tiles again, or the
@@ -286,7 +310,7 @@ struct HeldSelectionWorld {
             engine->updateEngine();
             glFinish();
             const auto start = std::chrono::steady_clock::now();
-            engine->restorePreviousFrame();
+            show();
             glFinish();
             const double show =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -336,6 +360,9 @@ struct HeldSelectionWorld {
     kyd::kydMaterialManager* materials = nullptr;
     ox::bench::BoxGridScene grid;
     FrameCounter counter;
+    // The frames shown, and the sum of the share of the view each showed.
+    uint64_t shown = 0;
+    double shownShare = 0.0;
 };
 
 HeldSelectionWorld& world()
@@ -359,7 +386,7 @@ void BM_HeldSelection(benchmark::State& state, bool scattered)
     }
     const int count = int(state.range(0));
     w.select(count, scattered);
-    std::vector<double> ours, oursFrames, oursShare, oursBlended, full, fullFrames;
+    std::vector<double> ours, oursFrames, oursShare, oursBlended, oursShown, full, fullFrames;
     for (auto _ : state) {
         for (int r = 0; r < kRepetitions; ++r) {
             const HeldSelectionWorld::Run still = w.run(false);
@@ -368,6 +395,7 @@ void BM_HeldSelection(benchmark::State& state, bool scattered)
             oursFrames.push_back(still.framesPerSecond);
             oursShare.push_back(still.highlightOnlyShare);
             oursBlended.push_back(still.blendedShare);
+            oursShown.push_back(still.shownShare);
             full.push_back(whole.cpuPercent);
             fullFrames.push_back(whole.framesPerSecond);
         }
@@ -380,6 +408,8 @@ void BM_HeldSelection(benchmark::State& state, bool scattered)
     state.counters["highlight_only"] = median(oursShare);
     // And the share that blended the highlight's two ends, with no pass.
     state.counters["blended"] = median(oursBlended);
+    // The share of the view a shown frame copies to the window, on average.
+    state.counters["shown_share"] = median(oursShown);
     state.counters["full_cpu_pct"] = median(full);
     state.counters["full_frames_per_s"] = median(fullFrames);
     state.counters["vs_full"] = median(full) > 0.0 ? median(ours) / median(full) : 0.0;

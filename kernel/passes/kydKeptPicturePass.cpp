@@ -182,6 +182,17 @@ bool kydKeptPicturePass::makePulseFrame(ox::oxOpenGLPassRenderingContext& contex
     context.mSurfaceRectangleKnown = mEnds.surfaceRectangleKnown;
     context.mSurfaceRectangle = mEnds.surfaceRectangle;
     context.mSceneDepthOfDrawnItems = true;
+    // Outside the blended rectangles the picture is the kept one, as the
+    // frame before it: the view shows their bounds alone again.
+    int32_t x0 = width, y0 = height, x1 = 0, y1 = 0;
+    for (const ox::oxSurfaceRectangle& r : mRegion->blended) {
+        x0 = std::min(x0, std::max(r.x, 0));
+        y0 = std::min(y0, std::max(r.y, 0));
+        x1 = std::max(x1, std::min(r.x + r.width, width));
+        y1 = std::max(y1, std::min(r.y + r.height, height));
+    }
+    if (x1 > x0 && y1 > y0)
+        context.mChangedArea = {x0, y0, x1 - x0, y1 - y0};
     ++mBlendedFrames;
     return true;
 }

@@ -23,6 +23,17 @@ public:
     virtual const oxEngineInterface* getEngine() const = 0;
     virtual bool isVisible() const = 0;
     virtual void redraw() = 0;
+    // The engine's last frame differs from the one shown only inside this
+    // rectangle of its viewport (pixels from the bottom left corner). A view
+    // that cannot show a part alone shows the whole frame again.
+    virtual void redrawArea(int x, int y, int width, int height)
+    {
+        (void)x;
+        (void)y;
+        (void)width;
+        (void)height;
+        redraw();
+    }
     virtual void makeCurrent() = 0;
     virtual void drawImage(oxImageInterface* image) = 0;
     virtual void drawBuffer(const unsigned char* pixels, unsigned int width, unsigned int height) = 0;

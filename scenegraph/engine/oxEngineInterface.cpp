@@ -248,7 +248,10 @@ void oxEngineInterface::updateEngine()
         if (mView && !mRepaintSuppressed)
             mView->redraw();
     } else if (!mRepaintSuppressed && !mPreviousFrameConsumed && mView && mView->isVisible()) {
-        mView->redraw();
+        if (mUnshownAnywhere || mUnshownArea.isEmpty())
+            mView->redraw();
+        else
+            mView->redrawArea(mUnshownArea.x, mUnshownArea.y, mUnshownArea.width, mUnshownArea.height);
     }
 }
 
@@ -336,6 +339,7 @@ void oxEngineInterface::drawOneFrame()
             controller->beforeDraw(mRenderingContext);
     privateDraw();
     mRenderingContext->mHighlightOnly = false;
+    noteUnshownArea(mRenderingContext->mChangedArea);
     ++mDrawCount;
     mRedrawRequested = false;
     mHighlightRedrawRequested = false;
@@ -378,9 +382,30 @@ void oxEngineInterface::prepareSurfaceDraws()
     }
 }
 
+void oxEngineInterface::noteUnshownArea(const oxGenericRenderingContext::Area& changed)
+{
+    if (mUnshownAnywhere)
+        return;
+    if (changed.isEmpty()) {
+        mUnshownAnywhere = true;
+        return;
+    }
+    if (mUnshownArea.isEmpty()) {
+        mUnshownArea = changed;
+        return;
+    }
+    const int32_t x0 = std::min(mUnshownArea.x, changed.x);
+    const int32_t y0 = std::min(mUnshownArea.y, changed.y);
+    const int32_t x1 = std::max(mUnshownArea.x + mUnshownArea.width, changed.x + changed.width);
+    const int32_t y1 = std::max(mUnshownArea.y + mUnshownArea.height, changed.y + changed.height);
+    mUnshownArea = {x0, y0, x1 - x0, y1 - y0};
+}
+
 void oxEngineInterface::restorePreviousFrame()
 {
     mPreviousFrameConsumed = true;
+    mUnshownArea = oxGenericRenderingContext::Area();
+    mUnshownAnywhere = false;
     privateRestorePreviousFrame();
 }
 

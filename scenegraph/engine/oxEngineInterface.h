@@ -4,6 +4,7 @@
 
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/engine/RenderingMode.h"
+#include "scenegraph/engine/oxGenericRenderingContext.h"
 #include "system/oxTimer.h"
 #include "platform/wm4/Wm4ColorRGBA.h"
 #include "platform/wm4/Wm4Vector2.h"
@@ -231,6 +232,8 @@ protected:
 
 private:
     void refreshScene();
+    // Widens what the view has yet to show by what a frame changed.
+    void noteUnshownArea(const oxGenericRenderingContext::Area& changed);
     void runControllers(bool timed, int level);
     void updateCamera();
     oxCameraNode* findSceneCamera(const std::string& name) const;
@@ -254,6 +257,10 @@ private:
     bool mEnabled = true;
     bool mComputeFrameOnlyIfPreviousWasConsumed = true;
     bool mPreviousFrameConsumed = true;
+    // Where the frames drawn since the view last showed one differ from it;
+    // empty while nothing is known to be limited (then the whole frame).
+    oxGenericRenderingContext::Area mUnshownArea;
+    bool mUnshownAnywhere = true;
     bool mWireframe = false;
     bool mBackFaceCulling = true;
     bool mRedrawRequested = true;

@@ -239,8 +239,10 @@ void oxGenericPassPipeline::draw(oxGenericRenderingContext* context, bool drawFl
     const bool detailed = level == oxStatisticsCollector::FULL;
     if (!configuration->compiled)
         return;
-    if (context)
+    if (context) {
         context->mFrameComplete = false;
+        context->mChangedArea = oxGenericRenderingContext::Area();
+    }
     const auto complete = [context] { return context && context->mFrameComplete; };
     if (!timed) {
         for (oxGenericPass* pass : configuration->passes) {

@@ -32,6 +32,18 @@ public:
     // Set by a pass that has made the frame's whole picture by itself: the
     // pipeline runs none of the passes after it. Cleared as a frame starts.
     bool mFrameComplete = false;
+    // Set by a pass whose frame differs from the frame drawn before it only
+    // inside this rectangle (viewport pixels, from the bottom left corner):
+    // a view then needs to show that part alone again. Empty (the default)
+    // stands for the whole frame. Cleared as a frame starts.
+    struct Area {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool isEmpty() const { return width <= 0 || height <= 0; }
+    };
+    Area mChangedArea;
 };
 
 } // namespace ox

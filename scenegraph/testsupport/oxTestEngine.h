@@ -2,6 +2,7 @@
 
 #include "scenegraph/engine/ox3DViewCoreInterface.h"
 #include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/engine/oxGenericRenderingContext.h"
 #include "scenegraph/engine/oxGenericControllerInterface.h"
 
 #include <functional>
@@ -81,7 +82,17 @@ public:
     oxEngineInterface* getEngine() override { return mEngine; }
     const oxEngineInterface* getEngine() const override { return mEngine; }
     bool isVisible() const override { return mVisible; }
-    void redraw() override { ++mRedraws; }
+    void redraw() override
+    {
+        ++mRedraws;
+        mAreas.push_back(oxGenericRenderingContext::Area());
+    }
+    // Recorded as the area asked; a whole redraw as an empty one.
+    void redrawArea(int x, int y, int width, int height) override
+    {
+        ++mRedraws;
+        mAreas.push_back({x, y, width, height});
+    }
     void makeCurrent() override { ++mMakeCurrent; }
     void drawImage(oxImageInterface*) override {}
     void drawBuffer(const unsigned char*, unsigned int, unsigned int) override {}
@@ -99,6 +110,7 @@ public:
     oxEngineInterface* mEngine = nullptr;
     bool mVisible = true;
     int mRedraws = 0;
+    std::vector<oxGenericRenderingContext::Area> mAreas;
     int mMakeCurrent = 0;
     int mTextX = 0;
     int mTextY = 0;

@@ -10,6 +10,7 @@
 #include <QtCore/QThread>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtOpenGL/QGLWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsProxyWidget>
@@ -116,6 +117,51 @@ TEST(GLViewFrame, TheFrameIsPreparedOutsideTheViewsSavedState)
     ASSERT_EQ(engine.mAttribDepthAtPrepare.size(), engine.mAttribDepthAtRestore.size());
     EXPECT_EQ(engine.mAttribDepthAtPrepare.back(), 0);
     EXPECT_EQ(engine.mAttribDepthAtRestore.back(), 1);
+    view->setEngine(nullptr);
+}
+
+// A frame that changed a part of the view is shown there alone, items over
+// that part included; the window keeps the rest of what it showed, and the
+// next whole paint shows the frame everywhere.
+TEST(GLViewFrame, APartRedrawShowsThatPartAloneAndKeepsTheRestOfTheWindow)
+{
+    ox::test::oxTestApplication();
+    auto view = std::make_unique<ox3DView>();
+    view->setFrameShape(QFrame::NoFrame);
+    QGLFormat format;
+    format.setDoubleBuffer(true);
+    view->setOpenGLSupport(true, format);
+    view->resize(kViewSize, kViewSize);
+    view->show();
+    QApplication::processEvents();
+    oxTestGlViewEngine engine;
+    view->setEngine(&engine);
+    const QColor blue(0, 0, 255);
+    addSquare(view->scene(), QRectF(12, 36, 4, 4), blue);
+    const auto window = [&] {
+        QApplication::processEvents();
+        return view->viewport()->screen()->grabWindow(view->viewport()->winId()).toImage();
+    };
+    const QColor before = engine.mColor;
+    view->viewport()->repaint();
+    ASSERT_EQ(window().pixelColor(40, 40).rgb(), before.rgb());
+
+    engine.mColor = QColor(20, 200, 40);
+    // Engine pixels from the bottom left: widget pixels 8..24 across, 40..56 down.
+    view->redrawArea(8, 8, 16, 16);
+    const QImage part = window();
+    ASSERT_FALSE(part.isNull());
+    EXPECT_EQ(part.pixelColor(10, 42).rgb(), engine.mColor.rgb()) << "inside the part";
+    EXPECT_EQ(part.pixelColor(22, 54).rgb(), engine.mColor.rgb()) << "inside the part";
+    EXPECT_EQ(part.pixelColor(13, 37).rgb(), blue.rgb()) << "an item over the part";
+    for (const QPoint outside : {QPoint(4, 4), QPoint(30, 45), QPoint(15, 60), QPoint(15, 30)})
+        EXPECT_EQ(part.pixelColor(outside).rgb(), before.rgb()) << "outside the part at " << outside.x() << ", "
+                                                                << outside.y();
+
+    view->viewport()->repaint();
+    const QImage whole = window();
+    EXPECT_EQ(whole.pixelColor(4, 4).rgb(), engine.mColor.rgb());
+    EXPECT_EQ(whole.pixelColor(30, 45).rgb(), engine.mColor.rgb());
     view->setEngine(nullptr);
 }
 

@@ -22,7 +22,8 @@ public:
 
     oxEngineInterface* mEngine = nullptr;
     std::unique_ptr<ox3DViewPrivateScene> mScene;
-    // The viewport while OpenGL support is on; the view owns it as its child.
+    // The viewport while OpenGL support is on (a detail::oxViewportGLWidget);
+    // the view owns it as its child.
     QGLWidget* mGLWidget = nullptr;
     // Only while the background is painted.
     QPainter* mCurrentPainter = nullptr;

@@ -85,14 +85,16 @@ bool ox3DViewPrivateScene::event(QEvent* event)
     }
 }
 
-void ox3DViewPrivateScene::drawBackground(QPainter* painter, const QRectF&)
+void ox3DViewPrivateScene::drawBackground(QPainter* painter, const QRectF& rect)
 {
     oxEngineInterface* engine = mEngine;
-    if (!engine || !engine->isEnabled())
-        return;
     QPaintEngine* paintEngine = painter->paintEngine();
-    if (!paintEngine)
+    if (!engine || !engine->isEnabled() || !paintEngine) {
+        // The OpenGL viewport does not clear itself.
+        const QWidget* surface = mView->viewport();
+        painter->fillRect(rect, surface->palette().brush(surface->backgroundRole()));
         return;
+    }
     const bool openGL = engine->needOpenGL();
     if (openGL && paintEngine->type() != QPaintEngine::OpenGL && paintEngine->type() != QPaintEngine::OpenGL2) {
         qWarning("Your renderer needs OpenGL context\n");
@@ -119,6 +121,16 @@ void ox3DViewPrivateScene::drawBackground(QPainter* painter, const QRectF&)
         engine->prepareFrameToRestore();
         glPushAttrib(kAllAttribBits);
         glPushClientAttrib(kAllAttribBits);
+        // A paint of part of the view draws the frame there alone: the
+        // rest of the window's buffer keeps what it showed.
+        const QRect whole = mView->viewport()->rect();
+        const QRect part = rect.toAlignedRect() & whole;
+        if (part != whole && !part.isEmpty()) {
+            const qreal ratio = mView->viewport()->devicePixelRatioF();
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(GLint(part.x() * ratio), GLint((whole.height() - part.y() - part.height()) * ratio),
+                      GLsizei(part.width() * ratio), GLsizei(part.height() * ratio));
+        }
         if (brushPainted && gl) {
             // The 3D image lies over the brush by its alpha.
             glEnable(GL_BLEND);

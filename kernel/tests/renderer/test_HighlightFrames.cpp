@@ -436,10 +436,25 @@ TEST_F(GLHighlightFrames, AfterItsTwoEndsThePulseIsTheirBlendAloneUntilTheNextWh
             }
         EXPECT_GT(inside, 0);
         EXPECT_EQ(wrong, 0) << "channels off the blend of " << share << " or the kept picture";
+        // The view is asked to show the blended rectangles' bounds alone.
+        int x0 = kWidth, y0 = kHeight, x1 = 0, y1 = 0;
+        for (const auto& r : region.blended) {
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.width);
+            y1 = std::max(y1, r.y + r.height);
+        }
+        const auto& changed = context().mChangedArea;
+        EXPECT_EQ(changed.x, x0);
+        EXPECT_EQ(changed.y, y0);
+        EXPECT_EQ(changed.width, x1 - x0);
+        EXPECT_EQ(changed.height, y1 - y0);
+        EXPECT_LT(int64_t(changed.width) * changed.height, int64_t(kWidth) * kHeight) << "a part of the view";
     }
     EXPECT_EQ(walks->runs, walked) << "a blend walked the scene";
     // A whole frame starts the ends again.
     (void)wholeFrame();
+    EXPECT_TRUE(context().mChangedArea.isEmpty()) << "a whole frame is shown whole";
     const uint64_t afterWhole = keeper()->getBlendedFrames();
     (void)pulseFrame(100);
     EXPECT_EQ(keeper()->getBlendedFrames(), afterWhole) << "an end drawn again after the whole frame";

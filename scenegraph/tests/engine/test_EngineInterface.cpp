@@ -128,6 +128,57 @@ TEST_F(EngineInterface, AHighlightRequestDrawsAFrameMarkedHighlightOnlyWhenNothi
     EXPECT_TRUE(mEngine.isHighlightRedrawRequested());
 }
 
+TEST_F(EngineInterface, TheViewIsAskedToShowOnlyTheAreaTheFramesSinceItsLastPaintChanged)
+{
+    using Area = oxGenericRenderingContext::Area;
+    mEngine.setNbDrawAfterLastChange(-1);
+    mEngine.setComputeFrameOnlyIfPreviousWasConsumed(false);
+    const Area whole;
+    const Area a{10, 20, 30, 40};
+    const Area b{50, 5, 10, 10};
+    struct Row {
+        const char* name;
+        std::vector<Area> frames; // drawn one a tick, the view painting none
+        Area asked;               // the last redraw asked for
+    };
+    const std::vector<Row> rows = {
+        {"a whole frame", {whole}, whole},
+        {"a part", {a}, a},
+        {"two parts", {a, b}, {10, 5, 50, 55}},
+        {"a part after a whole frame", {whole, a}, whole},
+        {"a whole frame after a part", {a, whole}, whole},
+    };
+    Area next;
+    mEngine.mOnDraw = [&] { mEngine.editRenderingContext()->mChangedArea = next; };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The view shows a frame first: what it showed is known.
+        tick(true);
+        for (const Area& frame : row.frames) {
+            next = frame;
+            mView.mAreas.clear();
+            tick(false);
+            ASSERT_EQ(mView.mAreas.size(), 1u) << "one redraw a frame";
+        }
+        const Area& asked = mView.mAreas.back();
+        EXPECT_EQ(asked.x, row.asked.x);
+        EXPECT_EQ(asked.y, row.asked.y);
+        EXPECT_EQ(asked.width, row.asked.width);
+        EXPECT_EQ(asked.height, row.asked.height);
+        mEngine.restorePreviousFrame();
+        next = whole;
+    }
+    // Before the view has shown any frame, no part of it is known.
+    oxTestEngine fresh;
+    oxTestView view;
+    fresh.setScene(mScene.get());
+    fresh.setView(&view);
+    fresh.mOnDraw = [&] { fresh.editRenderingContext()->mChangedArea = a; };
+    fresh.updateEngine();
+    ASSERT_FALSE(view.mAreas.empty());
+    EXPECT_TRUE(view.mAreas.back().isEmpty());
+}
+
 TEST_F(EngineInterface, UnconsumedFrameBlocksTheNextUnlessAllowed)
 {
     mEngine.setNbDrawAfterLastChange(2);

@@ -13,6 +13,7 @@
 // Run under xvfb-run -a -s "-screen 0 1280x720x24". The environment's
 // KYD_VIEWER_PROGRAM measures another build's launcher instead.
 #include "kydBenchGridObj.h"
+#include "kydBenchGuiApplication.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -39,13 +40,7 @@ constexpr int kLimitMs = 120000;
 
 QGuiApplication& guiApplication()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "bench_viewer_peak";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-    return application;
+    return kyd::bench::guiApplication("bench_viewer_peak");
 }
 
 QString viewerProgram()

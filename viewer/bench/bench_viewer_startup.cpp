@@ -72,6 +72,7 @@
 #include <benchmark/benchmark.h>
 
 #include "kydBenchGridObj.h"
+#include "kydBenchGuiApplication.h"
 
 #if KYD_BENCH_STEP
 #include <BRepAlgoAPI_Cut.hxx>
@@ -137,13 +138,7 @@ constexpr double kModelSeenShare = 0.001;
 
 QGuiApplication& guiApplication()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "bench_viewer_startup";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-    return application;
+    return kyd::bench::guiApplication("bench_viewer_startup");
 }
 
 // The environment's KYD_VIEWER_PROGRAM times another build's program against

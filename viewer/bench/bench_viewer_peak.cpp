@@ -14,6 +14,7 @@
 // KYD_VIEWER_PROGRAM measures another build's launcher instead.
 #include "kydBenchGridObj.h"
 #include "kydBenchGuiApplication.h"
+#include "kydBenchViewerEnvironment.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -88,31 +89,11 @@ double peakOf(QProcess& process)
     return running ? peak : -1.0;
 }
 
-// Private XDG folders and settings of a viewer that has run before, as
-// scripts/run-viewer.sh gives `make run` (a first start's welcome would
-// stay on the screen); the driver's shader cache is the shared one.
+// A viewer that has run before, as `make run` gives it (a first start's
+// welcome would stay on the screen), with the shared shader cache.
 QProcessEnvironment viewerEnvironment(const QString& folder, const QString& driverCache)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const char* names[][2] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_CONFIG_DIRS", "config-dirs"},
-                              {"XDG_DATA_HOME", "data"},     {"XDG_CACHE_HOME", "cache"},
-                              {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "runtime"},
-                              {"TMPDIR", "tmp"}};
-    for (const auto& [name, sub] : names) {
-        const QString path = folder + QLatin1Char('/') + QLatin1String(sub);
-        QDir().mkpath(path);
-        environment.insert(QLatin1String(name), path);
-    }
-    QFile::setPermissions(folder + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QDir().mkpath(folder + QStringLiteral("/config/3DTrelkQorX64"));
-    QFile settings(folder + QStringLiteral("/config/3DTrelkQorX64/Settings.ini"));
-    if (settings.open(QIODevice::WriteOnly))
-        settings.write("[General]\nsettingsVersion=1\nfirstlaunch=1\n\n[Privacy]\nsendreport=false\n");
-    environment.remove(QStringLiteral("TEMP"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), driverCache);
-    return environment;
+    return kyd::bench::viewerEnvironment(folder, driverCache);
 }
 
 double viewerPeak(const QString& model, const QString& driverCache)
